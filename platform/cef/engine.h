@@ -1,0 +1,203 @@
+// The one seam between the framework core and the engine that draws windows
+// and runs pages. The core owns every framework object and all dispatch to
+// the program's handlers and delegates; an engine only carries out what the
+// core asks (the Engine calls) and reports what happened (the EngineObserver
+// calls). Each engine implements it in its own folder, and exactly one is
+// linked into a binary: it defines cef_engine::CreateEngine().
+//
+// Every call names the window, browser or download it acts on by the
+// core's identifier. All calls in both directions happen on the UI thread,
+// the thread that runs the message loop.
+
+#ifndef PLATFORM_CEF_ENGINE_H_
+#define PLATFORM_CEF_ENGINE_H_
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace cef_engine {
+
+using WindowId = int;
+using BrowserId = int;
+using FrameId = int64_t;
+using DownloadId = uint32_t;
+
+// The main frame of every browser.
+inline constexpr FrameId kMainFrameId = 0;
+
+struct InitParams {
+  // The process's arguments, program first (UTF-8).
+  std::vector<std::string> argv;
+  bool no_sandbox = false;
+  bool chrome_runtime = false;
+  std::string cache_path;
+  std::string root_cache_path;
+  int remote_debugging_port = 0;
+};
+
+enum class WindowKind {
+  // A window of the window system, described by style and bounds.
+  kNative,
+  // A framework-drawn top-level window of the Views toolkit.
+  kViews,
+};
+
+struct WindowParams {
+  WindowKind kind = WindowKind::kNative;
+  std::u16string title;
+  // Native windows: Win32 style bits and bounds (CW_USEDEFAULT: the window
+  // system decides). Views windows: bounds (x, y) unset, size preferred.
+  uint32_t style = 0;
+  uint32_t ex_style = 0;
+  bool has_parent = false;
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  bool use_default_position = false;
+  bool use_default_size = false;
+};
+
+struct DownloadInfo {
+  std::string url;
+  std::string method = "GET";
+  std::u16string suggested_name;
+  std::string mime_type;
+  std::string full_path;
+  int64_t received_bytes = 0;
+  int64_t total_bytes = -1;
+  enum class State { kInProgress, kComplete, kCanceled } state =
+      State::kInProgress;
+};
+
+// What the engine reports to the core.
+class EngineObserver {
+ public:
+  // The window system (or the user) asks to close |window|. The engine has
+  // kept it open; the core decides and, if it closes, calls DestroyWindow.
+  virtual void OnWindowCloseRequested(WindowId window) = 0;
+  // The page of |browser| asked to close itself (window.close()).
+  virtual void OnBrowserCloseRequested(BrowserId browser) = 0;
+  // Answer to RunBeforeUnload: whether the page lets itself be closed.
+  virtual void OnBeforeUnloadDone(BrowserId browser, bool proceed) = 0;
+  // The page's title changed.
+  virtual void OnTitleChanged(BrowserId browser,
+                              const std::u16string& title) = 0;
+  // The main frame's address changed.
+  virtual void OnAddressChanged(BrowserId browser, const std::string& url) = 0;
+  // The browser started or stopped loading.
+  virtual void OnLoadingStateChanged(BrowserId browser, bool loading) = 0;
+  // A load in |frame| of |browser| started or finished (|http_status| 0
+  // when it did not come over HTTP).
+  virtual void OnLoadStarted(BrowserId browser, FrameId frame) = 0;
+  virtual void OnLoadFinished(BrowserId browser,
+                              FrameId frame,
+                              int http_status) = 0;
+  // A load in |frame| of |browser| failed with a Chromium network error
+  // code (ERR_ABORTED, -3, for a load that was stopped).
+  virtual void OnLoadFailed(BrowserId browser,
+                            FrameId frame,
+                            int error_code,
+                            const std::u16string& error_text,
+                            const std::string& failed_url) = 0;
+  // The page of |opener| asks for a popup showing |url|. Answers the new
+  // browser's identifier, for which the core has already called
+  // CreateBrowser with |opener| set, or 0 when the popup is refused.
+  virtual BrowserId OnPopupRequested(BrowserId opener,
+                                     const std::string& url,
+                                     const std::u16string& frame_name,
+                                     bool user_gesture) = 0;
+  // The page of |browser| asks to download something. The engine holds the
+  // download until ContinueDownload or CancelDownload.
+  virtual void OnDownloadRequested(BrowserId browser,
+                                   DownloadId download,
+                                   const DownloadInfo& info) = 0;
+  // A download that was let go on made progress, finished or was cancelled.
+  virtual void OnDownloadUpdated(BrowserId browser,
+                                 DownloadId download,
+                                 const DownloadInfo& info) = 0;
+
+ protected:
+  virtual ~EngineObserver() = default;
+};
+
+// What the core asks of the engine.
+class Engine {
+ public:
+  virtual ~Engine() = default;
+
+  // Runs one of the engine's helper processes (|argv| has --type=...) to its
+  // end and answers its exit code.
+  virtual int RunSubprocess(const std::vector<std::string>& argv) = 0;
+
+  // Starts the engine in the browser process; |observer| hears every report
+  // until Shutdown. Answers false when the engine cannot run here.
+  virtual bool Initialize(const InitParams& params,
+                          EngineObserver* observer) = 0;
+  // Runs tasks and window-system events until QuitMessageLoop.
+  virtual void RunMessageLoop() = 0;
+  // Makes RunMessageLoop return once the current task is done.
+  virtual void QuitMessageLoop() = 0;
+  // Runs |task| on the UI thread after what is already queued.
+  virtual void PostTask(std::function<void()> task) = 0;
+  // Stops the engine. Every window and browser is already destroyed.
+  virtual void Shutdown() = 0;
+
+  // Creates a top-level window, hidden until ShowWindow.
+  virtual void CreateWindow(WindowId window, const WindowParams& params) = 0;
+  virtual void ShowWindow(WindowId window) = 0;
+  virtual void HideWindow(WindowId window) = 0;
+  virtual void SetWindowTitle(WindowId window,
+                              const std::u16string& title) = 0;
+  // Destroys the window; whatever browser it shows has been destroyed or
+  // detached before.
+  virtual void DestroyWindow(WindowId window) = 0;
+
+  // Creates the page of |browser| and starts loading |url|. For a popup
+  // (|opener| not 0, called inside OnPopupRequested) the engine binds the
+  // page it is creating for the opener's request, and |url| is what the
+  // opener asked for.
+  virtual void CreateBrowser(BrowserId browser,
+                             const std::string& url,
+                             BrowserId opener) = 0;
+  // Shows |browser| as the content of |window|.
+  virtual void AttachBrowser(BrowserId browser, WindowId window) = 0;
+  // Gives |browser|'s page the keyboard focus.
+  virtual void FocusBrowser(BrowserId browser) = 0;
+  // Loads |url| into |frame| of |browser|.
+  virtual void LoadUrl(BrowserId browser,
+                       FrameId frame,
+                       const std::string& url) = 0;
+  // Runs the page's beforeunload step (asking the user if the page wants
+  // to stay) and answers through OnBeforeUnloadDone, now or later.
+  virtual void RunBeforeUnload(BrowserId browser) = 0;
+  // Destroys the page of |browser|.
+  virtual void DestroyBrowser(BrowserId browser) = 0;
+
+  // Lets a held download go on into |path|; with |show_dialog| the user
+  // picks the place in a save dialog that starts at |path|.
+  virtual void ContinueDownload(DownloadId download,
+                                const std::string& path,
+                                bool show_dialog) = 0;
+  virtual void CancelDownload(DownloadId download) = 0;
+  virtual void PauseDownload(DownloadId download) = 0;
+  virtual void ResumeDownload(DownloadId download) = 0;
+
+  // Hears every framework call the program makes, by name with its
+  // arguments. The scripted engine records them; others ignore them.
+  virtual bool WantsApiCalls() const { return false; }
+  virtual void OnApiCall(const std::string& name,
+                         const std::vector<std::string>& args) {}
+};
+
+// Defined by the engine linked into the binary. The core calls it once per
+// process, at the first framework call that needs the engine, and keeps the
+// engine until the process ends.
+std::unique_ptr<Engine> CreateEngine();
+
+}  // namespace cef_engine
+
+#endif  // PLATFORM_CEF_ENGINE_H_

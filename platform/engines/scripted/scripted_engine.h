@@ -1,0 +1,193 @@
+// A deterministic engine without pixels, for the shell's unit tests. It
+// records every call the program makes of the framework and every request
+// the core makes of it, keeps the state of its windows, browsers and
+// downloads, and lets a test play the page, the user and the window system.
+//
+// The message loop runs queued tasks in order. Whenever the queue is empty
+// it runs the test's next step; when the queue is empty, no step is left and
+// nobody asked the loop to quit, it reports a failure (see SetFailureHandler)
+// and returns instead of hanging.
+
+#ifndef PLATFORM_ENGINES_SCRIPTED_SCRIPTED_ENGINE_H_
+#define PLATFORM_ENGINES_SCRIPTED_SCRIPTED_ENGINE_H_
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/cef/engine.h"
+
+namespace scripted {
+
+using cef_engine::BrowserId;
+using cef_engine::DownloadId;
+using cef_engine::FrameId;
+using cef_engine::WindowId;
+
+// One recorded call: an API call of the program (e.g. "HasSwitch") or a
+// request of the core to the engine (prefixed "engine.", e.g.
+// "engine.CreateWindow"), with its arguments as text.
+struct Call {
+  std::string name;
+  std::vector<std::string> args;
+};
+
+struct WindowState {
+  cef_engine::WindowParams params;
+  bool shown = false;
+  bool destroyed = false;
+  std::u16string title;
+  // Browsers attached, in order.
+  std::vector<BrowserId> browsers;
+};
+
+struct BrowserState {
+  std::string url;
+  BrowserId opener = 0;
+  WindowId window = 0;
+  bool focused = false;
+  bool destroyed = false;
+  // Every LoadUrl after creation: (frame, url).
+  std::vector<std::pair<FrameId, std::string>> loads;
+  int unload_requests = 0;
+};
+
+struct DownloadState {
+  BrowserId browser = 0;
+  cef_engine::DownloadInfo info;
+  bool continued = false;
+  std::string path;
+  bool show_dialog = false;
+  bool canceled = false;
+};
+
+class ScriptedEngine : public cef_engine::Engine {
+ public:
+  // The process's engine (the one CreateEngine hands to the core).
+  static ScriptedEngine& Get();
+
+  // Forgets all state, configuration and steps. Call before each test.
+  void Reset();
+
+  // Configuration, before the run.
+  // RunSubprocess answers |code|.
+  void SetSubprocessExitCode(int code) { subprocess_exit_code_ = code; }
+  // Initialize answers false.
+  void SetInitializeFails(bool fails) { initialize_fails_ = fails; }
+  // RunBeforeUnload answers at once with |proceed| (default true); with
+  // |hold| it does not answer until the test calls AnswerUnload.
+  void SetUnloadBehaviour(bool proceed, bool hold) {
+    unload_proceed_ = proceed;
+    unload_hold_ = hold;
+  }
+  // Called with a message when the run goes wrong (the loop ran dry). The
+  // default prints the message and aborts.
+  void SetFailureHandler(std::function<void(const std::string&)> handler) {
+    failure_handler_ = std::move(handler);
+  }
+  // Adds a step, run when the task queue is empty.
+  void AddStep(std::function<void()> step) {
+    steps_.push_back(std::move(step));
+  }
+
+  // What happened.
+  const std::vector<Call>& calls() const { return calls_; }
+  std::vector<Call> CallsNamed(const std::string& name) const;
+  int CountCalls(const std::string& name) const;
+  const std::map<WindowId, WindowState>& windows() const { return windows_; }
+  const std::map<BrowserId, BrowserState>& browsers() const {
+    return browsers_;
+  }
+  const std::map<DownloadId, DownloadState>& downloads() const {
+    return downloads_;
+  }
+  const cef_engine::InitParams& init_params() const { return init_params_; }
+  bool initialized() const { return initialized_; }
+  bool shut_down() const { return shut_down_; }
+  int quit_requests() const { return quit_requests_; }
+  // Browsers not destroyed, and windows not destroyed.
+  int LiveBrowsers() const;
+  int LiveWindows() const;
+
+  // Events, as the page, the user or the window system would cause them.
+  // Call them from steps.
+  void UserClosesWindow(WindowId window);
+  void PageSetsTitle(BrowserId browser, const std::u16string& title);
+  void LoadFails(BrowserId browser,
+                 FrameId frame,
+                 int error_code,
+                 const std::u16string& error_text,
+                 const std::string& failed_url);
+  // Answers the popup's browser id, 0 when refused.
+  BrowserId PageOpensPopup(BrowserId opener, const std::string& url);
+  void PageRequestsDownload(BrowserId browser,
+                            DownloadId download,
+                            const cef_engine::DownloadInfo& info);
+  void DownloadProgresses(DownloadId download,
+                          const cef_engine::DownloadInfo& info);
+  void PageClosesItself(BrowserId browser);
+  // Answers a held beforeunload.
+  void AnswerUnload(BrowserId browser, bool proceed);
+
+  // cef_engine::Engine:
+  int RunSubprocess(const std::vector<std::string>& argv) override;
+  bool Initialize(const cef_engine::InitParams& params,
+                  cef_engine::EngineObserver* observer) override;
+  void RunMessageLoop() override;
+  void QuitMessageLoop() override;
+  void PostTask(std::function<void()> task) override;
+  void Shutdown() override;
+  void CreateWindow(WindowId window,
+                    const cef_engine::WindowParams& params) override;
+  void ShowWindow(WindowId window) override;
+  void HideWindow(WindowId window) override;
+  void SetWindowTitle(WindowId window, const std::u16string& title) override;
+  void DestroyWindow(WindowId window) override;
+  void CreateBrowser(BrowserId browser,
+                     const std::string& url,
+                     BrowserId opener) override;
+  void AttachBrowser(BrowserId browser, WindowId window) override;
+  void FocusBrowser(BrowserId browser) override;
+  void LoadUrl(BrowserId browser,
+               FrameId frame,
+               const std::string& url) override;
+  void RunBeforeUnload(BrowserId browser) override;
+  void DestroyBrowser(BrowserId browser) override;
+  void ContinueDownload(DownloadId download,
+                        const std::string& path,
+                        bool show_dialog) override;
+  void CancelDownload(DownloadId download) override;
+  void PauseDownload(DownloadId download) override;
+  void ResumeDownload(DownloadId download) override;
+  bool WantsApiCalls() const override { return true; }
+  void OnApiCall(const std::string& name,
+                 const std::vector<std::string>& args) override;
+
+ private:
+  void Record(std::string name, std::vector<std::string> args);
+  void Fail(const std::string& message);
+
+  int subprocess_exit_code_ = 0;
+  bool initialize_fails_ = false;
+  bool unload_proceed_ = true;
+  bool unload_hold_ = false;
+  std::function<void(const std::string&)> failure_handler_;
+  std::deque<std::function<void()>> steps_;
+  std::deque<std::function<void()>> tasks_;
+  bool quit_ = false;
+  int quit_requests_ = 0;
+  bool initialized_ = false;
+  bool shut_down_ = false;
+  cef_engine::InitParams init_params_;
+  cef_engine::EngineObserver* observer_ = nullptr;
+  std::vector<Call> calls_;
+  std::map<WindowId, WindowState> windows_;
+  std::map<BrowserId, BrowserState> browsers_;
+  std::map<DownloadId, DownloadState> downloads_;
+};
+
+}  // namespace scripted
+
+#endif  // PLATFORM_ENGINES_SCRIPTED_SCRIPTED_ENGINE_H_

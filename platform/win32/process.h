@@ -1,0 +1,33 @@
+// Start-up glue for hosts that are not Windows: what the Windows runtime
+// would know about the process before it calls wWinMain.
+
+#ifndef PLATFORM_WIN32_PROCESS_H_
+#define PLATFORM_WIN32_PROCESS_H_
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace win32 {
+
+// Records the process's arguments (argv[0] the program), UTF-8. The entry
+// glue calls it first; tests call it to give a run a command line.
+void SetProcessArguments(const std::vector<std::string>& argv);
+
+// The arguments recorded by SetProcessArguments.
+const std::vector<std::string>& GetProcessArguments();
+
+// Sets the text that GetCommandLineW answers, verbatim, for tests that need
+// a command line no argument vector produces (an empty one, say).
+void SetCommandLineTextForTesting(const std::wstring& text);
+
+// Where SetWindowTextW sends captions: the framework routes them to the
+// engine's native window. Answers false for an unknown window.
+using WindowTextSink = std::function<bool(HWND, const std::u16string&)>;
+void SetWindowTextSink(WindowTextSink sink);
+
+}  // namespace win32
+
+#endif  // PLATFORM_WIN32_PROCESS_H_
