@@ -4,6 +4,7 @@
 #ifndef PLATFORM_CEF_API_LOG_H_
 #define PLATFORM_CEF_API_LOG_H_
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 

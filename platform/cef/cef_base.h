@@ -40,7 +40,8 @@ class CefRefPtr {
   CefRefPtr(const CefRefPtr& other) : CefRefPtr(other.ptr_) {}
   template <class U>
   CefRefPtr(const CefRefPtr<U>& other) : CefRefPtr(other.get()) {}
-  CefRefPtr(CefRefPtr&& other) noexcept : ptr_(std::exchange(other.ptr_, nullptr)) {}
+  CefRefPtr(CefRefPtr&& other) noexcept
+      : ptr_(std::exchange(other.ptr_, nullptr)) {}
   template <class U>
   CefRefPtr(CefRefPtr<U>&& other) noexcept : ptr_(other.release_unsafe()) {}
   ~CefRefPtr() {
@@ -104,9 +105,7 @@ class CefRefCount {
   bool Release() const {
     return count_.fetch_sub(1, std::memory_order_acq_rel) == 1;
   }
-  bool HasOneRef() const {
-    return count_.load(std::memory_order_acquire) == 1;
-  }
+  bool HasOneRef() const { return count_.load(std::memory_order_acquire) == 1; }
   bool HasAtLeastOneRef() const {
     return count_.load(std::memory_order_acquire) != 0;
   }
@@ -150,22 +149,26 @@ class RefCounted : public Interface {
 
 // Implements CefBaseRefCounted for |ClassName| with an embedded CefRefCount.
 // Place it in the private section of the class.
-#define IMPLEMENT_REFCOUNTING(ClassName)                               \
- public:                                                               \
-  void AddRef() const override { ref_count_.AddRef(); }                \
-  bool Release() const override {                                      \
-    if (ref_count_.Release()) {                                        \
-      delete static_cast<const ClassName*>(this);                      \
-      return true;                                                     \
-    }                                                                  \
-    return false;                                                      \
-  }                                                                    \
-  bool HasOneRef() const override { return ref_count_.HasOneRef(); }   \
-  bool HasAtLeastOneRef() const override {                             \
-    return ref_count_.HasAtLeastOneRef();                              \
-  }                                                                    \
-                                                                       \
- private:                                                              \
+#define IMPLEMENT_REFCOUNTING(ClassName)          \
+ public:                                          \
+  void AddRef() const override {                  \
+    ref_count_.AddRef();                          \
+  }                                               \
+  bool Release() const override {                 \
+    if (ref_count_.Release()) {                   \
+      delete static_cast<const ClassName*>(this); \
+      return true;                                \
+    }                                             \
+    return false;                                 \
+  }                                               \
+  bool HasOneRef() const override {               \
+    return ref_count_.HasOneRef();                \
+  }                                               \
+  bool HasAtLeastOneRef() const override {        \
+    return ref_count_.HasAtLeastOneRef();         \
+  }                                               \
+                                                  \
+ private:                                         \
   CefRefCount ref_count_
 
 #endif  // PLATFORM_CEF_CEF_BASE_H_

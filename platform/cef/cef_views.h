@@ -119,8 +119,7 @@ class CefBrowserView : public virtual CefView {
       CefRefPtr<CefRequestContext> request_context,
       CefRefPtr<CefBrowserViewDelegate> delegate);
   // The browser view that hosts |browser|, or null.
-  static CefRefPtr<CefBrowserView> GetForBrowser(
-      CefRefPtr<CefBrowser> browser);
+  static CefRefPtr<CefBrowserView> GetForBrowser(CefRefPtr<CefBrowser> browser);
 
   // The view's browser; null until the view is in a window, and after the
   // browser has gone.

@@ -69,8 +69,11 @@ struct DownloadInfo {
   std::string full_path;
   int64_t received_bytes = 0;
   int64_t total_bytes = -1;
-  enum class State { kInProgress, kComplete, kCanceled } state =
-      State::kInProgress;
+  enum class State {
+    kInProgress,
+    kComplete,
+    kCanceled
+  } state = State::kInProgress;
 };
 
 // What the engine reports to the core.
@@ -150,8 +153,7 @@ class Engine {
   virtual void CreateWindow(WindowId window, const WindowParams& params) = 0;
   virtual void ShowWindow(WindowId window) = 0;
   virtual void HideWindow(WindowId window) = 0;
-  virtual void SetWindowTitle(WindowId window,
-                              const std::u16string& title) = 0;
+  virtual void SetWindowTitle(WindowId window, const std::u16string& title) = 0;
   // Destroys the window; whatever browser it shows has been destroyed or
   // detached before.
   virtual void DestroyWindow(WindowId window) = 0;
@@ -172,7 +174,8 @@ class Engine {
                        FrameId frame,
                        const std::string& url) = 0;
   // Runs the page's beforeunload step (asking the user if the page wants
-  // to stay) and answers through OnBeforeUnloadDone, now or later.
+  // to stay) and answers through OnBeforeUnloadDone from a later task, never
+  // from inside this call.
   virtual void RunBeforeUnload(BrowserId browser) = 0;
   // Destroys the page of |browser|.
   virtual void DestroyBrowser(BrowserId browser) = 0;

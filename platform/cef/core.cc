@@ -1,0 +1,765 @@
+#include "platform/cef/core.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <utility>
+
+#include "platform/cef/api_log.h"
+#include "platform/cef/cef_command_line.h"
+#include "platform/cef/objects.h"
+#include "platform/win32/process.h"
+
+namespace cef_internal {
+
+namespace {
+
+using cef_engine::BrowserId;
+using cef_engine::DownloadId;
+using cef_engine::FrameId;
+using cef_engine::WindowId;
+
+std::string Hex(uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof(text), "0x%08X", value);
+  return text;
+}
+
+std::string PointerText(const void* p) {
+  return p ? "set" : "null";
+}
+
+CefRefPtr<CefLifeSpanHandler> LifeSpanHandlerOf(BrowserImpl* browser) {
+  auto client = browser->client();
+  return client ? client->GetLifeSpanHandler() : nullptr;
+}
+
+}  // namespace
+
+// static
+Core& Core::Get() {
+  // Never destroyed: objects released at process exit may still reach it.
+  static Core* core = new Core();
+  return *core;
+}
+
+Core::Core() {
+  win32::SetWindowTextSink([](HWND hwnd, const std::u16string& text) {
+    return Core::Get().SetNativeWindowText(hwnd, text);
+  });
+}
+
+Core::~Core() = default;
+
+cef_engine::Engine& Core::engine() {
+  if (!engine_)
+    engine_ = cef_engine::CreateEngine();
+  return *engine_;
+}
+
+// ------------------------------------------------------------ Process model
+
+int Core::ExecuteProcess() {
+  auto command_line = CefCommandLine::CreateCommandLine();
+  command_line->InitFromString(GetCommandLineW());
+  const std::vector<std::string> argv = command_line->argv();
+  SetGlobalCommandLine(argv);
+  // Only the process type tells a helper from the browser process; the
+  // engine starts its helpers with --type=<role>.
+  if (!command_line->HasSwitch("type"))
+    return -1;
+  return engine().RunSubprocess(argv);
+}
+
+bool Core::Initialize(const CefSettings& settings, CefRefPtr<CefApp> app) {
+  if (initialized_)
+    return false;
+  if (!CefCommandLine::GetGlobalCommandLine()) {
+    auto command_line = CefCommandLine::CreateCommandLine();
+    command_line->InitFromString(GetCommandLineW());
+    SetGlobalCommandLine(command_line->argv());
+  }
+  cef_engine::InitParams params;
+  params.argv = CefCommandLine::GetGlobalCommandLine()->argv();
+  params.no_sandbox = settings.no_sandbox != 0;
+  params.chrome_runtime = settings.chrome_runtime != 0;
+  params.cache_path = settings.cache_path.ToString();
+  params.root_cache_path = settings.root_cache_path.ToString();
+  params.remote_debugging_port = settings.remote_debugging_port;
+  if (!engine().Initialize(params, this)) {
+    std::fprintf(stderr, "varnholt: the browser engine could not start.\n");
+    return false;
+  }
+  initialized_ = true;
+  app_ = app;
+  // The program hears that the context is ready from inside the message
+  // loop, as it would once the engine's own start-up tasks have run.
+  engine().PostTask([this] {
+    if (!app_)
+      return;
+    if (auto handler = app_->GetBrowserProcessHandler())
+      handler->OnContextInitialized();
+  });
+  return true;
+}
+
+void Core::RunMessageLoop() {
+  // Without a running engine nothing could ever quit the loop: return at
+  // once rather than hang.
+  if (!initialized_)
+    return;
+  engine_running_ = true;
+  engine().RunMessageLoop();
+  engine_running_ = false;
+}
+
+void Core::QuitMessageLoop() {
+  if (initialized_)
+    engine().QuitMessageLoop();
+}
+
+void Core::Shutdown() {
+  if (!initialized_)
+    return;
+  // A careful program closes every browser first; whatever is left is
+  // closed now so that its client hears OnBeforeClose and nothing leaks.
+  while (!windows_.empty())
+    DestroyWindow(windows_.begin()->first);
+  while (!browsers_.empty())
+    DestroyBrowser(browsers_.begin()->second.get());
+  engine().Shutdown();
+  initialized_ = false;
+  app_ = nullptr;
+  // Nothing of this run is left, so a later run in the same process (tests
+  // run many) numbers its browsers and windows from the start again.
+  next_browser_id_ = 1;
+  next_window_id_ = 1;
+  ResetGlobalCommandLineForTesting();
+}
+
+// --------------------------------------------------------- Browser creation
+
+BrowserImpl* Core::FindBrowser(BrowserId id) {
+  auto it = browsers_.find(id);
+  if (it == browsers_.end() ||
+      it->second->close_state() == BrowserImpl::CloseState::kClosed) {
+    return nullptr;
+  }
+  return it->second.get();
+}
+
+CefRefPtr<BrowserImpl> Core::NewBrowser(CefRefPtr<CefClient> client,
+                                        const std::string& url,
+                                        BrowserId opener) {
+  const BrowserId id = next_browser_id_++;
+  CefRefPtr<BrowserImpl> browser = new BrowserImpl(id, client, opener != 0);
+  browsers_[id] = browser;
+  engine().CreateBrowser(id, url, opener);
+  return browser;
+}
+
+WindowId Core::NewNativeWindow(const CefWindowInfo& info) {
+  const WindowId id = next_window_id_++;
+  cef_engine::WindowParams params;
+  params.kind = cef_engine::WindowKind::kNative;
+  params.title = info.window_name.ToString16();
+  params.style = info.style;
+  params.ex_style = info.ex_style;
+  params.has_parent = info.parent_window != nullptr;
+  params.x = info.bounds.x;
+  params.y = info.bounds.y;
+  params.width = info.bounds.width;
+  params.height = info.bounds.height;
+  params.use_default_position = info.bounds.x == CW_USEDEFAULT;
+  params.use_default_size = info.bounds.width == CW_USEDEFAULT;
+  windows_[id].kind = cef_engine::WindowKind::kNative;
+  engine().CreateWindow(id, params);
+  return id;
+}
+
+void Core::DispatchAfterCreated(CefRefPtr<BrowserImpl> browser) {
+  if (auto handler = LifeSpanHandlerOf(browser.get()))
+    handler->OnAfterCreated(browser.get());
+}
+
+bool Core::CreateNativeBrowser(const CefWindowInfo& window_info,
+                               CefRefPtr<CefClient> client,
+                               const std::string& url) {
+  if (!initialized_)
+    return false;
+  // The window and the browser come into being from the message loop, as
+  // the program expects: it hears of the browser in OnAfterCreated.
+  engine().PostTask([this, window_info, client, url] {
+    if (!initialized_)
+      return;
+    const WindowId window = NewNativeWindow(window_info);
+    CefRefPtr<BrowserImpl> browser = NewBrowser(client, url, 0);
+    browser->set_window(window);
+    windows_[window].browser = browser->id();
+    engine().AttachBrowser(browser->id(), window);
+    if (window_info.style & WS_VISIBLE) {
+      engine().ShowWindow(window);
+      engine().FocusBrowser(browser->id());
+    }
+    DispatchAfterCreated(browser);
+  });
+  return true;
+}
+
+CefRefPtr<CefBrowserView> Core::CreateBrowserView(
+    CefRefPtr<CefClient> client,
+    const std::string& url,
+    CefRefPtr<CefBrowserViewDelegate> delegate) {
+  if (!initialized_)
+    return nullptr;
+  // The browser itself is made when the view lands in a window.
+  return new BrowserViewImpl(client, url, delegate);
+}
+
+CefRefPtr<CefWindow> Core::CreateTopLevelWindow(
+    CefRefPtr<CefWindowDelegate> delegate) {
+  if (!initialized_)
+    return nullptr;
+  const WindowId id = next_window_id_++;
+  CefRefPtr<WindowImpl> window = new WindowImpl(id, delegate, CefSize());
+  cef_engine::WindowParams params;
+  params.kind = cef_engine::WindowKind::kViews;
+  CefSize size;
+  CefRect bounds;
+  if (delegate) {
+    bounds = delegate->GetInitialBounds(window.get());
+    size = delegate->GetPreferredSize(window.get());
+  }
+  if (bounds.width > 0 && bounds.height > 0) {
+    params.x = bounds.x;
+    params.y = bounds.y;
+    size = CefSize(bounds.width, bounds.height);
+  } else {
+    params.use_default_position = true;
+  }
+  if (size.width <= 0 || size.height <= 0) {
+    // The delegate leaves the size to us: a common default.
+    size = CefSize(800, 600);
+  }
+  params.width = size.width;
+  params.height = size.height;
+  window->set_size(size);
+  windows_[id] = WindowEntry{cef_engine::WindowKind::kViews, window, 0};
+  engine().CreateWindow(id, params);
+  if (delegate)
+    delegate->OnWindowCreated(window.get());
+  return window.get();
+}
+
+void Core::AddViewToWindow(WindowImpl* window, CefRefPtr<CefView> view) {
+  window->AppendChild(view);
+  CefRefPtr<CefBrowserView> browser_view = view->AsBrowserView();
+  if (!browser_view)
+    return;
+  auto* impl = static_cast<BrowserViewImpl*>(browser_view.get());
+  impl->set_window(window);
+  CefRefPtr<BrowserImpl> browser = impl->browser();
+  if (browser) {
+    // A popup's view: its browser exists since the page asked for it.
+    browser->set_window(window->id());
+    engine().AttachBrowser(browser->id(), window->id());
+    return;
+  }
+  browser = NewBrowser(impl->client(), impl->url(), 0);
+  browser->set_window(window->id());
+  browser->set_view(impl);
+  impl->set_browser(browser);
+  engine().AttachBrowser(browser->id(), window->id());
+  if (auto delegate = impl->delegate())
+    delegate->OnBrowserCreated(impl, browser.get());
+  DispatchAfterCreated(browser);
+}
+
+void Core::ShowWindow(WindowImpl* window) {
+  window->set_visible(true);
+  engine().ShowWindow(window->id());
+}
+
+void Core::HideWindow(WindowImpl* window) {
+  window->set_visible(false);
+  engine().HideWindow(window->id());
+}
+
+void Core::SetWindowTitle(WindowImpl* window, const CefString& title) {
+  window->set_title(title);
+  engine().SetWindowTitle(window->id(), title.ToString16());
+}
+
+void Core::FocusBrowser(BrowserImpl* browser) {
+  if (browser->close_state() != BrowserImpl::CloseState::kClosed)
+    engine().FocusBrowser(browser->id());
+}
+
+void Core::LoadUrl(BrowserImpl* browser,
+                   FrameId frame,
+                   const std::string& url) {
+  if (browser->close_state() != BrowserImpl::CloseState::kClosed)
+    engine().LoadUrl(browser->id(), frame, url);
+}
+
+// static
+HWND Core::HandleForWindow(WindowId window) {
+  return reinterpret_cast<HWND>(static_cast<intptr_t>(window));
+}
+
+// static
+WindowId Core::WindowForHandle(HWND hwnd) {
+  return static_cast<WindowId>(reinterpret_cast<intptr_t>(hwnd));
+}
+
+bool Core::SetNativeWindowText(HWND hwnd, const std::u16string& text) {
+  const WindowId window = WindowForHandle(hwnd);
+  auto it = windows_.find(window);
+  if (it == windows_.end())
+    return false;
+  if (it->second.views_window)
+    it->second.views_window->set_title(CefString(text));
+  engine().SetWindowTitle(window, text);
+  return true;
+}
+
+// ---------------------------------------------------------- Close sequence
+//
+// A browser closes in three steps. A close request (the window system, the
+// window's CanClose through TryCloseBrowser, or CloseBrowser) runs the
+// page's beforeunload. When the page agrees, the client's DoClose is asked;
+// unless it takes over, the framework closes the window, which now may
+// close (TryCloseBrowser answers true). Destroying the window destroys the
+// browser, and the client hears OnBeforeClose.
+
+bool Core::TryCloseBrowser(BrowserImpl* browser) {
+  switch (browser->close_state()) {
+    case BrowserImpl::CloseState::kOpen:
+      browser->set_close_state(BrowserImpl::CloseState::kUnloadPending);
+      engine().RunBeforeUnload(browser->id());
+      return false;
+    case BrowserImpl::CloseState::kUnloadPending:
+      return false;
+    case BrowserImpl::CloseState::kCloseAllowed:
+    case BrowserImpl::CloseState::kClosed:
+      return true;
+  }
+  return false;
+}
+
+void Core::CloseBrowser(BrowserImpl* browser, bool force_close) {
+  switch (browser->close_state()) {
+    case BrowserImpl::CloseState::kOpen:
+      if (force_close) {
+        ProceedWithClose(browser);
+      } else {
+        browser->set_close_state(BrowserImpl::CloseState::kUnloadPending);
+        engine().RunBeforeUnload(browser->id());
+      }
+      return;
+    case BrowserImpl::CloseState::kUnloadPending:
+      if (force_close)
+        ProceedWithClose(browser);
+      return;
+    case BrowserImpl::CloseState::kCloseAllowed:
+    case BrowserImpl::CloseState::kClosed:
+      return;
+  }
+}
+
+void Core::ProceedWithClose(BrowserImpl* browser) {
+  CefRefPtr<BrowserImpl> keep(browser);
+  browser->set_close_state(BrowserImpl::CloseState::kCloseAllowed);
+  bool handled = false;
+  if (auto handler = LifeSpanHandlerOf(browser))
+    handled = handler->DoClose(browser);
+  if (handled || browser->close_state() == BrowserImpl::CloseState::kClosed)
+    return;
+  const WindowId window = browser->window();
+  if (window != 0 && windows_.count(window)) {
+    RequestWindowClose(window);
+  } else {
+    DestroyBrowser(browser);
+  }
+}
+
+void Core::RequestWindowClose(WindowId window) {
+  auto it = windows_.find(window);
+  if (it == windows_.end())
+    return;
+  if (it->second.kind == cef_engine::WindowKind::kViews) {
+    CefRefPtr<WindowImpl> views_window = it->second.views_window;
+    CefRefPtr<CefWindowDelegate> delegate = views_window->delegate();
+    if (!delegate || delegate->CanClose(views_window.get()))
+      DestroyWindow(window);
+    return;
+  }
+  BrowserImpl* browser = FindBrowser(it->second.browser);
+  if (!browser) {
+    DestroyWindow(window);
+    return;
+  }
+  switch (browser->close_state()) {
+    case BrowserImpl::CloseState::kOpen:
+      browser->set_close_state(BrowserImpl::CloseState::kUnloadPending);
+      engine().RunBeforeUnload(browser->id());
+      return;
+    case BrowserImpl::CloseState::kUnloadPending:
+      return;
+    case BrowserImpl::CloseState::kCloseAllowed:
+    case BrowserImpl::CloseState::kClosed:
+      DestroyWindow(window);
+      return;
+  }
+}
+
+void Core::DestroyBrowser(BrowserImpl* browser) {
+  if (browser->close_state() == BrowserImpl::CloseState::kClosed)
+    return;
+  CefRefPtr<BrowserImpl> keep(browser);
+  browser->set_close_state(BrowserImpl::CloseState::kClosed);
+  if (auto handler = LifeSpanHandlerOf(browser))
+    handler->OnBeforeClose(browser);
+  if (auto view = browser->view()) {
+    if (auto delegate = view->delegate())
+      delegate->OnBrowserDestroyed(view.get(), browser);
+    view->set_browser(nullptr);
+  }
+  engine().DestroyBrowser(browser->id());
+  browser->Detach();
+  browsers_.erase(browser->id());
+}
+
+void Core::DestroyWindow(WindowId window) {
+  auto it = windows_.find(window);
+  if (it == windows_.end())
+    return;
+  WindowEntry entry = it->second;
+  windows_.erase(it);
+  if (entry.kind == cef_engine::WindowKind::kNative) {
+    if (BrowserImpl* browser = FindBrowser(entry.browser))
+      DestroyBrowser(browser);
+    engine().DestroyWindow(window);
+    return;
+  }
+  CefRefPtr<WindowImpl> views_window = entry.views_window;
+  for (const auto& child : views_window->children()) {
+    auto view = child->AsBrowserView();
+    if (!view)
+      continue;
+    auto* impl = static_cast<BrowserViewImpl*>(view.get());
+    if (auto browser = impl->browser())
+      DestroyBrowser(browser.get());
+  }
+  engine().DestroyWindow(window);
+  CefRefPtr<CefWindowDelegate> delegate = views_window->delegate();
+  views_window->Detach();
+  if (delegate)
+    delegate->OnWindowDestroyed(views_window.get());
+}
+
+// ------------------------------------------------------------ Engine reports
+
+void Core::OnWindowCloseRequested(WindowId window) {
+  RequestWindowClose(window);
+}
+
+void Core::OnBrowserCloseRequested(BrowserId id) {
+  // The page closed itself (window.close()): its unload step is done.
+  if (BrowserImpl* browser = FindBrowser(id)) {
+    if (browser->close_state() != BrowserImpl::CloseState::kCloseAllowed)
+      ProceedWithClose(browser);
+  }
+}
+
+void Core::OnBeforeUnloadDone(BrowserId id, bool proceed) {
+  BrowserImpl* browser = FindBrowser(id);
+  if (!browser ||
+      browser->close_state() != BrowserImpl::CloseState::kUnloadPending) {
+    return;
+  }
+  if (!proceed) {
+    browser->set_close_state(BrowserImpl::CloseState::kOpen);
+    return;
+  }
+  ProceedWithClose(browser);
+}
+
+void Core::OnTitleChanged(BrowserId id, const std::u16string& title) {
+  BrowserImpl* browser = FindBrowser(id);
+  if (!browser || !browser->client())
+    return;
+  CefRefPtr<BrowserImpl> keep(browser);
+  if (auto handler = browser->client()->GetDisplayHandler())
+    handler->OnTitleChange(browser, CefString(title));
+}
+
+void Core::OnAddressChanged(BrowserId id, const std::string& url) {
+  BrowserImpl* browser = FindBrowser(id);
+  if (!browser || !browser->client())
+    return;
+  CefRefPtr<BrowserImpl> keep(browser);
+  CefRefPtr<FrameImpl> frame = browser->FrameFor(cef_engine::kMainFrameId);
+  frame->set_url(url);
+  if (auto handler = browser->client()->GetDisplayHandler())
+    handler->OnAddressChange(browser, frame.get(), CefString(url));
+}
+
+void Core::OnLoadingStateChanged(BrowserId id, bool loading) {
+  BrowserImpl* browser = FindBrowser(id);
+  if (!browser || !browser->client())
+    return;
+  CefRefPtr<BrowserImpl> keep(browser);
+  browser->set_loading(loading);
+  if (auto handler = browser->client()->GetLoadHandler())
+    handler->OnLoadingStateChange(browser, loading, false, false);
+}
+
+void Core::OnLoadStarted(BrowserId id, FrameId frame_id) {
+  BrowserImpl* browser = FindBrowser(id);
+  if (!browser || !browser->client())
+    return;
+  CefRefPtr<BrowserImpl> keep(browser);
+  CefRefPtr<FrameImpl> frame = browser->FrameFor(frame_id);
+  if (auto handler = browser->client()->GetLoadHandler())
+    handler->OnLoadStart(browser, frame.get(), TT_EXPLICIT);
+}
+
+void Core::OnLoadFinished(BrowserId id, FrameId frame_id, int http_status) {
+  BrowserImpl* browser = FindBrowser(id);
+  if (!browser || !browser->client())
+    return;
+  CefRefPtr<BrowserImpl> keep(browser);
+  CefRefPtr<FrameImpl> frame = browser->FrameFor(frame_id);
+  if (auto handler = browser->client()->GetLoadHandler())
+    handler->OnLoadEnd(browser, frame.get(), http_status);
+}
+
+void Core::OnLoadFailed(BrowserId id,
+                        FrameId frame_id,
+                        int error_code,
+                        const std::u16string& error_text,
+                        const std::string& failed_url) {
+  BrowserImpl* browser = FindBrowser(id);
+  if (!browser || !browser->client())
+    return;
+  CefRefPtr<BrowserImpl> keep(browser);
+  CefRefPtr<FrameImpl> frame = browser->FrameFor(frame_id);
+  if (auto handler = browser->client()->GetLoadHandler()) {
+    handler->OnLoadError(browser, frame.get(),
+                         static_cast<cef_errorcode_t>(error_code),
+                         CefString(error_text), CefString(failed_url));
+  }
+}
+
+BrowserId Core::OnPopupRequested(BrowserId opener_id,
+                                 const std::string& url,
+                                 const std::u16string& frame_name,
+                                 bool user_gesture) {
+  BrowserImpl* opener = FindBrowser(opener_id);
+  if (!opener)
+    return 0;
+  CefRefPtr<BrowserImpl> keep(opener);
+  CefRefPtr<CefClient> client = opener->client();
+  CefWindowInfo window_info;
+  window_info.SetAsPopup(nullptr, CefString());
+  CefBrowserSettings settings;
+  CefRefPtr<CefDictionaryValue> extra_info;
+  bool no_javascript_access = false;
+  if (client) {
+    if (auto handler = client->GetLifeSpanHandler()) {
+      CefPopupFeatures features;
+      if (handler->OnBeforePopup(
+              opener, opener->FrameFor(cef_engine::kMainFrameId).get(),
+              CefString(url), CefString(frame_name), WOD_NEW_POPUP,
+              user_gesture, features, window_info, client, settings, extra_info,
+              &no_javascript_access)) {
+        return 0;
+      }
+    }
+  }
+  if (!client && app_) {
+    if (auto handler = app_->GetBrowserProcessHandler())
+      client = handler->GetDefaultClient();
+  }
+  if (!client)
+    return 0;
+
+  CefRefPtr<BrowserViewImpl> opener_view = opener->view();
+  if (!opener_view) {
+    // A native opener: the popup gets a native window of its own at once.
+    const WindowId window = NewNativeWindow(window_info);
+    CefRefPtr<BrowserImpl> browser = NewBrowser(client, url, opener_id);
+    browser->set_window(window);
+    windows_[window].browser = browser->id();
+    engine().AttachBrowser(browser->id(), window);
+    if (window_info.style & WS_VISIBLE) {
+      engine().ShowWindow(window);
+      engine().FocusBrowser(browser->id());
+    }
+    DispatchAfterCreated(browser);
+    return browser->id();
+  }
+
+  // A Views opener: the popup's view goes to the delegate, which places it.
+  CefRefPtr<CefBrowserViewDelegate> delegate;
+  if (auto opener_delegate = opener_view->delegate()) {
+    delegate = opener_delegate->GetDelegateForPopupBrowserView(
+        opener_view.get(), settings, client, false);
+  }
+  CefRefPtr<BrowserViewImpl> view = new BrowserViewImpl(client, url, delegate);
+  CefRefPtr<BrowserImpl> browser = NewBrowser(client, url, opener_id);
+  browser->set_view(view);
+  view->set_browser(browser);
+  if (delegate)
+    delegate->OnBrowserCreated(view.get(), browser.get());
+  bool placed = false;
+  if (auto opener_delegate = opener_view->delegate()) {
+    placed = opener_delegate->OnPopupBrowserViewCreated(opener_view.get(),
+                                                        view.get(), false);
+  }
+  if (!placed) {
+    CefRefPtr<CefWindow> window = CreateTopLevelWindow(nullptr);
+    window->AddChildView(view.get());
+    window->Show();
+    view->RequestFocus();
+  }
+  if (browser->close_state() == BrowserImpl::CloseState::kClosed)
+    return 0;
+  DispatchAfterCreated(browser);
+  return browser->id();
+}
+
+void Core::OnDownloadRequested(BrowserId id,
+                               DownloadId download,
+                               const cef_engine::DownloadInfo& info) {
+  BrowserImpl* browser = FindBrowser(id);
+  CefRefPtr<CefDownloadHandler> handler;
+  if (browser && browser->client())
+    handler = browser->client()->GetDownloadHandler();
+  // Without a handler that lets it go on, a download is refused.
+  if (!handler || !handler->CanDownload(browser, CefString(info.url),
+                                        CefString(info.method))) {
+    engine().CancelDownload(download);
+    return;
+  }
+  CefRefPtr<BrowserImpl> keep(browser);
+  handler->OnBeforeDownload(browser, new DownloadItemImpl(download, info),
+                            CefString(info.suggested_name),
+                            new BeforeDownloadCallbackImpl(download));
+}
+
+void Core::OnDownloadUpdated(BrowserId id,
+                             DownloadId download,
+                             const cef_engine::DownloadInfo& info) {
+  BrowserImpl* browser = FindBrowser(id);
+  if (!browser || !browser->client())
+    return;
+  CefRefPtr<BrowserImpl> keep(browser);
+  if (auto handler = browser->client()->GetDownloadHandler()) {
+    handler->OnDownloadUpdated(browser, new DownloadItemImpl(download, info),
+                               new DownloadItemCallbackImpl(download));
+  }
+}
+
+void Core::ContinueDownload(DownloadId download,
+                            const std::string& path,
+                            bool show_dialog) {
+  if (initialized_)
+    engine().ContinueDownload(download, path, show_dialog);
+}
+
+void Core::CancelDownload(DownloadId download) {
+  if (initialized_)
+    engine().CancelDownload(download);
+}
+
+void Core::PauseDownload(DownloadId download) {
+  if (initialized_)
+    engine().PauseDownload(download);
+}
+
+void Core::ResumeDownload(DownloadId download) {
+  if (initialized_)
+    engine().ResumeDownload(download);
+}
+
+}  // namespace cef_internal
+
+// ------------------------------------------------------- Static API entries
+
+using cef_internal::Core;
+using cef_internal::LogApiCall;
+
+// static
+bool CefBrowserHost::CreateBrowser(
+    const CefWindowInfo& window_info,
+    CefRefPtr<CefClient> client,
+    const CefString& url,
+    const CefBrowserSettings& settings,
+    CefRefPtr<CefDictionaryValue> extra_info,
+    CefRefPtr<CefRequestContext> request_context) {
+  using cef_internal::Hex;
+  using cef_internal::PointerText;
+  LogApiCall("CreateBrowser",
+             {"ex_style=" + Hex(window_info.ex_style),
+              "window_name=" + window_info.window_name.ToString(),
+              "style=" + Hex(window_info.style),
+              "x=" + std::to_string(window_info.bounds.x),
+              "y=" + std::to_string(window_info.bounds.y),
+              "width=" + std::to_string(window_info.bounds.width),
+              "height=" + std::to_string(window_info.bounds.height),
+              "parent_window=" + PointerText(window_info.parent_window),
+              "menu=" + PointerText(window_info.menu),
+              "windowless_rendering_enabled=" +
+                  std::to_string(window_info.windowless_rendering_enabled),
+              "shared_texture_enabled=" +
+                  std::to_string(window_info.shared_texture_enabled),
+              "external_begin_frame_enabled=" +
+                  std::to_string(window_info.external_begin_frame_enabled),
+              "window=" + PointerText(window_info.window),
+              "client=" + PointerText(client.get()), "url=" + url.ToString(),
+              "settings_size=" + std::to_string(settings.size),
+              "extra_info=" + PointerText(extra_info.get()),
+              "request_context=" + PointerText(request_context.get())});
+  return Core::Get().CreateNativeBrowser(window_info, client, url.ToString());
+}
+
+// static
+CefRefPtr<CefBrowserView> CefBrowserView::CreateBrowserView(
+    CefRefPtr<CefClient> client,
+    const CefString& url,
+    const CefBrowserSettings& settings,
+    CefRefPtr<CefDictionaryValue> extra_info,
+    CefRefPtr<CefRequestContext> request_context,
+    CefRefPtr<CefBrowserViewDelegate> delegate) {
+  using cef_internal::PointerText;
+  LogApiCall("CreateBrowserView",
+             {"client=" + PointerText(client.get()), "url=" + url.ToString(),
+              "settings_size=" + std::to_string(settings.size),
+              "extra_info=" + PointerText(extra_info.get()),
+              "request_context=" + PointerText(request_context.get()),
+              "delegate=" + PointerText(delegate.get())});
+  return Core::Get().CreateBrowserView(client, url.ToString(), delegate);
+}
+
+// static
+CefRefPtr<CefBrowserView> CefBrowserView::GetForBrowser(
+    CefRefPtr<CefBrowser> browser) {
+  LogApiCall("GetForBrowser",
+             {browser ? std::to_string(browser->GetIdentifier()) : "null"});
+  if (!browser)
+    return nullptr;
+  // Only the framework's own browsers have views.
+  auto* impl = dynamic_cast<cef_internal::BrowserImpl*>(browser.get());
+  if (!impl)
+    return nullptr;
+  return impl->view().get();
+}
+
+// static
+CefRefPtr<CefWindow> CefWindow::CreateTopLevelWindow(
+    CefRefPtr<CefWindowDelegate> delegate) {
+  LogApiCall("CreateTopLevelWindow",
+             {"delegate=" + cef_internal::PointerText(delegate.get())});
+  return Core::Get().CreateTopLevelWindow(delegate);
+}

@@ -1,0 +1,149 @@
+// The framework core: the registry of browsers and windows, the close
+// sequence, and the dispatch of every engine report to the program's
+// client, handlers and delegates. One per process; engines never see the
+// framework objects, only identifiers.
+
+#ifndef PLATFORM_CEF_CORE_H_
+#define PLATFORM_CEF_CORE_H_
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/cef/cef_app.h"
+#include "platform/cef/cef_browser.h"
+#include "platform/cef/cef_client.h"
+#include "platform/cef/cef_views.h"
+#include "platform/cef/engine.h"
+
+namespace cef_internal {
+
+class BrowserImpl;
+class BrowserViewImpl;
+class WindowImpl;
+
+class Core : public cef_engine::EngineObserver {
+ public:
+  // The process's core.
+  static Core& Get();
+
+  // The linked engine, created at the first call.
+  cef_engine::Engine& engine();
+  bool initialized() const { return initialized_; }
+
+  // Process model (see cef_app.h).
+  int ExecuteProcess();
+  bool Initialize(const CefSettings& settings, CefRefPtr<CefApp> app);
+  void RunMessageLoop();
+  void QuitMessageLoop();
+  void Shutdown();
+
+  // Browser creation.
+  bool CreateNativeBrowser(const CefWindowInfo& window_info,
+                           CefRefPtr<CefClient> client,
+                           const std::string& url);
+  CefRefPtr<CefBrowserView> CreateBrowserView(
+      CefRefPtr<CefClient> client,
+      const std::string& url,
+      CefRefPtr<CefBrowserViewDelegate> delegate);
+  CefRefPtr<CefWindow> CreateTopLevelWindow(
+      CefRefPtr<CefWindowDelegate> delegate);
+
+  // Called by the framework objects.
+  void AddViewToWindow(WindowImpl* window, CefRefPtr<CefView> view);
+  void ShowWindow(WindowImpl* window);
+  void HideWindow(WindowImpl* window);
+  void SetWindowTitle(WindowImpl* window, const CefString& title);
+  void FocusBrowser(BrowserImpl* browser);
+  void LoadUrl(BrowserImpl* browser,
+               cef_engine::FrameId frame,
+               const std::string& url);
+  bool TryCloseBrowser(BrowserImpl* browser);
+  void CloseBrowser(BrowserImpl* browser, bool force_close);
+  // A close request for |window|, from the window system or CefWindow.
+  void RequestWindowClose(cef_engine::WindowId window);
+  // Native windows: the handle that names |window| to the program.
+  static HWND HandleForWindow(cef_engine::WindowId window);
+  static cef_engine::WindowId WindowForHandle(HWND hwnd);
+  bool SetNativeWindowText(HWND hwnd, const std::u16string& text);
+
+  void ContinueDownload(cef_engine::DownloadId download,
+                        const std::string& path,
+                        bool show_dialog);
+  void CancelDownload(cef_engine::DownloadId download);
+  void PauseDownload(cef_engine::DownloadId download);
+  void ResumeDownload(cef_engine::DownloadId download);
+
+  // Live framework objects, for tests that prove nothing is left behind.
+  int live_browsers() const { return static_cast<int>(browsers_.size()); }
+  int live_windows() const { return static_cast<int>(windows_.size()); }
+
+  // cef_engine::EngineObserver:
+  void OnWindowCloseRequested(cef_engine::WindowId window) override;
+  void OnBrowserCloseRequested(cef_engine::BrowserId browser) override;
+  void OnBeforeUnloadDone(cef_engine::BrowserId browser, bool proceed) override;
+  void OnTitleChanged(cef_engine::BrowserId browser,
+                      const std::u16string& title) override;
+  void OnAddressChanged(cef_engine::BrowserId browser,
+                        const std::string& url) override;
+  void OnLoadingStateChanged(cef_engine::BrowserId browser,
+                             bool loading) override;
+  void OnLoadStarted(cef_engine::BrowserId browser,
+                     cef_engine::FrameId frame) override;
+  void OnLoadFinished(cef_engine::BrowserId browser,
+                      cef_engine::FrameId frame,
+                      int http_status) override;
+  void OnLoadFailed(cef_engine::BrowserId browser,
+                    cef_engine::FrameId frame,
+                    int error_code,
+                    const std::u16string& error_text,
+                    const std::string& failed_url) override;
+  cef_engine::BrowserId OnPopupRequested(cef_engine::BrowserId opener,
+                                         const std::string& url,
+                                         const std::u16string& frame_name,
+                                         bool user_gesture) override;
+  void OnDownloadRequested(cef_engine::BrowserId browser,
+                           cef_engine::DownloadId download,
+                           const cef_engine::DownloadInfo& info) override;
+  void OnDownloadUpdated(cef_engine::BrowserId browser,
+                         cef_engine::DownloadId download,
+                         const cef_engine::DownloadInfo& info) override;
+
+ private:
+  struct WindowEntry {
+    cef_engine::WindowKind kind = cef_engine::WindowKind::kNative;
+    // Views windows.
+    CefRefPtr<WindowImpl> views_window;
+    // Native windows: the browser they show (0 before it is attached).
+    cef_engine::BrowserId browser = 0;
+  };
+
+  Core();
+  ~Core() override;
+
+  BrowserImpl* FindBrowser(cef_engine::BrowserId id);
+  CefRefPtr<BrowserImpl> NewBrowser(CefRefPtr<CefClient> client,
+                                    const std::string& url,
+                                    cef_engine::BrowserId opener);
+  cef_engine::WindowId NewNativeWindow(const CefWindowInfo& window_info);
+  void DispatchAfterCreated(CefRefPtr<BrowserImpl> browser);
+  // The page agreed to close: ask the client, then close the window.
+  void ProceedWithClose(BrowserImpl* browser);
+  void DestroyBrowser(BrowserImpl* browser);
+  void DestroyWindow(cef_engine::WindowId window);
+  void RunPosted();
+
+  std::unique_ptr<cef_engine::Engine> engine_;
+  bool initialized_ = false;
+  bool engine_running_ = false;
+  CefRefPtr<CefApp> app_;
+  cef_engine::BrowserId next_browser_id_ = 1;
+  cef_engine::WindowId next_window_id_ = 1;
+  std::map<cef_engine::BrowserId, CefRefPtr<BrowserImpl>> browsers_;
+  std::map<cef_engine::WindowId, WindowEntry> windows_;
+};
+
+}  // namespace cef_internal
+
+#endif  // PLATFORM_CEF_CORE_H_

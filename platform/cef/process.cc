@@ -1,0 +1,172 @@
+// The process model: the entry's run on the framework's stack, helper
+// processes, start-up, the message loop and shutdown.
+
+#include <sys/mman.h>
+#include <ucontext.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/cef/api_log.h"
+#include "platform/cef/cef_app.h"
+#include "platform/cef/cef_command_line.h"
+#include "platform/cef/core.h"
+#include "platform/sandbox/cef_sandbox_win.h"
+
+namespace {
+
+using cef_internal::Core;
+using cef_internal::LogApiCall;
+
+// The framework's preferred stack for the browser process's main thread:
+// room for the engine's deep call chains, whatever the executable reserved.
+constexpr size_t kPreferredStackSize = 8 * 1024 * 1024;
+constexpr size_t kGuardSize = 64 * 1024;
+
+struct NestedRun {
+  wWinMainPtr entry = nullptr;
+  HINSTANCE instance = nullptr;
+  LPWSTR command_line = nullptr;
+  int show_command = 0;
+  int result = 0;
+  ucontext_t caller;
+};
+
+NestedRun* g_nested_run = nullptr;
+bool g_in_nested_run = false;
+
+void RunNested() {
+  NestedRun* run = g_nested_run;
+  run->result =
+      run->entry(run->instance, nullptr, run->command_line, run->show_command);
+}
+
+bool IsHelperProcess() {
+  const wchar_t* text = GetCommandLineW();
+  if (!text)
+    return false;
+  for (const std::u16string& arg :
+       cef_internal::SplitCommandLine(cef_internal::WideToUtf16(text))) {
+    if (arg.rfind(u"--type=", 0) == 0)
+      return true;
+  }
+  return false;
+}
+
+std::string Flag(int value) {
+  return std::to_string(value);
+}
+
+}  // namespace
+
+int CefRunWinMainWithPreferredStackSize(wWinMainPtr wWinMain,
+                                        HINSTANCE hInstance,
+                                        LPWSTR lpCmdLine,
+                                        int nCmdShow) {
+  LogApiCall("CefRunWinMainWithPreferredStackSize",
+             {g_in_nested_run ? "nested" : "outer"});
+  if (g_in_nested_run || !wWinMain)
+    return -1;
+  // Helper processes keep the stack the system gave them: the engine's
+  // renderers scan their own thread's stack and must find it where the
+  // system says it is.
+  if (IsHelperProcess())
+    return -1;
+
+  void* stack =
+      mmap(nullptr, kPreferredStackSize + kGuardSize, PROT_READ | PROT_WRITE,
+           MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+  if (stack == MAP_FAILED) {
+    // No bigger stack to be had: the caller goes on on its own stack.
+    return -1;
+  }
+  // The lowest pages stay inaccessible so that an overflow faults.
+  mprotect(stack, kGuardSize, PROT_NONE);
+
+  NestedRun run;
+  run.entry = wWinMain;
+  run.instance = hInstance;
+  run.command_line = lpCmdLine;
+  run.show_command = nCmdShow;
+  ucontext_t nested;
+  getcontext(&nested);
+  nested.uc_stack.ss_sp = static_cast<char*>(stack) + kGuardSize;
+  nested.uc_stack.ss_size = kPreferredStackSize;
+  nested.uc_link = &run.caller;
+  makecontext(&nested, RunNested, 0);
+
+  g_nested_run = &run;
+  g_in_nested_run = true;
+  swapcontext(&run.caller, &nested);
+  g_in_nested_run = false;
+  g_nested_run = nullptr;
+  munmap(stack, kPreferredStackSize + kGuardSize);
+
+  // A process exit status here is 8 bits wide; reducing the result the way
+  // the system would keeps it at 0 or more, so the caller never mistakes a
+  // finished run for one that must go on.
+  return static_cast<int>(static_cast<unsigned>(run.result) & 0xFF);
+}
+
+void CefEnableHighDPISupport() {
+  LogApiCall("CefEnableHighDPISupport");
+  // The engines here scale with the display on their own; nothing to switch
+  // on per process.
+}
+
+int CefExecuteProcess(const CefMainArgs& args,
+                      CefRefPtr<CefApp> application,
+                      void* windows_sandbox_info) {
+  LogApiCall("CefExecuteProcess",
+             {args.instance ? "instance=set" : "instance=null",
+              application ? "application=set" : "application=null",
+              cef_sandbox::IsValidSandboxInfo(windows_sandbox_info)
+                  ? "sandbox_info=valid"
+                  : "sandbox_info=invalid"});
+  return Core::Get().ExecuteProcess();
+}
+
+bool CefInitialize(const CefMainArgs& args,
+                   const CefSettings& settings,
+                   CefRefPtr<CefApp> application,
+                   void* windows_sandbox_info) {
+  LogApiCall(
+      "CefInitialize",
+      {args.instance ? "instance=set" : "instance=null",
+       "size=" + std::to_string(settings.size),
+       "no_sandbox=" + Flag(settings.no_sandbox),
+       "browser_subprocess_path=" + settings.browser_subprocess_path.ToString(),
+       "chrome_runtime=" + Flag(settings.chrome_runtime),
+       "multi_threaded_message_loop=" +
+           Flag(settings.multi_threaded_message_loop),
+       "external_message_pump=" + Flag(settings.external_message_pump),
+       "windowless_rendering_enabled=" +
+           Flag(settings.windowless_rendering_enabled),
+       "command_line_args_disabled=" +
+           Flag(settings.command_line_args_disabled),
+       "cache_path=" + settings.cache_path.ToString(),
+       "root_cache_path=" + settings.root_cache_path.ToString(),
+       "log_severity=" + Flag(settings.log_severity),
+       "remote_debugging_port=" + Flag(settings.remote_debugging_port),
+       application ? "application=set" : "application=null",
+       cef_sandbox::IsValidSandboxInfo(windows_sandbox_info)
+           ? "sandbox_info=valid"
+           : "sandbox_info=invalid"});
+  return Core::Get().Initialize(settings, application);
+}
+
+void CefRunMessageLoop() {
+  LogApiCall("CefRunMessageLoop");
+  Core::Get().RunMessageLoop();
+}
+
+void CefQuitMessageLoop() {
+  LogApiCall("CefQuitMessageLoop");
+  Core::Get().QuitMessageLoop();
+}
+
+void CefShutdown() {
+  LogApiCall("CefShutdown");
+  Core::Get().Shutdown();
+}

@@ -1,0 +1,402 @@
+// The framework core over the scripted engine, driven by a small program of
+// the test's own: the close sequence, popup dispatch, downloads, and the
+// process model's edges.
+
+#include <pthread.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "platform/cef/cef_app.h"
+#include "platform/cef/cef_views.h"
+#include "platform/cef/core.h"
+#include "platform/engines/scripted/scripted_engine.h"
+#include "platform/sandbox/cef_sandbox_win.h"
+#include "platform/win32/process.h"
+
+namespace {
+
+using scripted::ScriptedEngine;
+
+// A program that records what the framework tells it.
+class TestClient : public CefClient,
+                   public CefLifeSpanHandler,
+                   public CefDownloadHandler {
+ public:
+  std::vector<std::string> events;
+  bool cancel_popups = false;
+  bool do_close_answer = false;
+  bool allow_downloads = true;
+  bool continue_downloads = true;
+  std::vector<CefRefPtr<CefBrowser>> open;
+
+  // CefClient:
+  CefRefPtr<CefLifeSpanHandler> GetLifeSpanHandler() override { return this; }
+  CefRefPtr<CefDownloadHandler> GetDownloadHandler() override { return this; }
+
+  // CefLifeSpanHandler:
+  bool OnBeforePopup(CefRefPtr<CefBrowser> browser,
+                     CefRefPtr<CefFrame> frame,
+                     const CefString& target_url,
+                     const CefString& target_frame_name,
+                     cef_window_open_disposition_t target_disposition,
+                     bool user_gesture,
+                     const CefPopupFeatures& popupFeatures,
+                     CefWindowInfo& windowInfo,
+                     CefRefPtr<CefClient>& client,
+                     CefBrowserSettings& settings,
+                     CefRefPtr<CefDictionaryValue>& extra_info,
+                     bool* no_javascript_access) override {
+    events.push_back("OnBeforePopup " + target_url.ToString());
+    return cancel_popups;
+  }
+  void OnAfterCreated(CefRefPtr<CefBrowser> browser) override {
+    events.push_back("OnAfterCreated " +
+                     std::to_string(browser->GetIdentifier()));
+    open.push_back(browser);
+  }
+  bool DoClose(CefRefPtr<CefBrowser> browser) override {
+    events.push_back("DoClose " + std::to_string(browser->GetIdentifier()));
+    return do_close_answer;
+  }
+  void OnBeforeClose(CefRefPtr<CefBrowser> browser) override {
+    events.push_back("OnBeforeClose " +
+                     std::to_string(browser->GetIdentifier()));
+    std::erase_if(open, [&](auto& b) { return b->IsSame(browser); });
+    if (open.empty())
+      CefQuitMessageLoop();
+  }
+
+  // CefDownloadHandler:
+  bool CanDownload(CefRefPtr<CefBrowser> browser,
+                   const CefString& url,
+                   const CefString& request_method) override {
+    return allow_downloads;
+  }
+  void OnBeforeDownload(
+      CefRefPtr<CefBrowser> browser,
+      CefRefPtr<CefDownloadItem> download_item,
+      const CefString& suggested_name,
+      CefRefPtr<CefBeforeDownloadCallback> callback) override {
+    events.push_back("OnBeforeDownload " + suggested_name.ToString());
+    if (continue_downloads)
+      callback->Continue(suggested_name, true);
+  }
+
+  IMPLEMENT_REFCOUNTING(TestClient);
+};
+
+class TestWindowDelegate : public CefWindowDelegate {
+ public:
+  explicit TestWindowDelegate(CefRefPtr<CefBrowserView> view) : view_(view) {}
+  CefSize GetPreferredSize(CefRefPtr<CefView> view) override {
+    return CefSize(640, 480);
+  }
+  void OnWindowCreated(CefRefPtr<CefWindow> window) override {
+    window->AddChildView(view_);
+    window->Show();
+  }
+  void OnWindowDestroyed(CefRefPtr<CefWindow> window) override {
+    view_ = nullptr;
+  }
+  bool CanClose(CefRefPtr<CefWindow> window) override {
+    auto browser = view_->GetBrowser();
+    return !browser || browser->GetHost()->TryCloseBrowser();
+  }
+
+ private:
+  CefRefPtr<CefBrowserView> view_;
+  IMPLEMENT_REFCOUNTING(TestWindowDelegate);
+};
+
+class TestViewDelegate : public CefBrowserViewDelegate {
+ public:
+  bool place_popups = true;
+  bool OnPopupBrowserViewCreated(CefRefPtr<CefBrowserView> browser_view,
+                                 CefRefPtr<CefBrowserView> popup_browser_view,
+                                 bool is_devtools) override {
+    if (!place_popups)
+      return false;
+    CefWindow::CreateTopLevelWindow(new TestWindowDelegate(popup_browser_view));
+    return true;
+  }
+  IMPLEMENT_REFCOUNTING(TestViewDelegate);
+};
+
+enum class Hosting { kNative, kViews };
+
+class TestApp : public CefApp, public CefBrowserProcessHandler {
+ public:
+  TestApp(CefRefPtr<TestClient> client, Hosting hosting)
+      : client_(client), hosting_(hosting) {}
+  CefRefPtr<CefBrowserProcessHandler> GetBrowserProcessHandler() override {
+    return this;
+  }
+  void OnContextInitialized() override {
+    CefBrowserSettings settings;
+    if (hosting_ == Hosting::kNative) {
+      CefWindowInfo info;
+      info.SetAsPopup(nullptr, "test");
+      CefBrowserHost::CreateBrowser(info, client_.get(), "https://a.test/",
+                                    settings, nullptr, nullptr);
+    } else {
+      view_delegate = new TestViewDelegate();
+      auto view = CefBrowserView::CreateBrowserView(
+          client_.get(), "https://a.test/", settings, nullptr, nullptr,
+          view_delegate);
+      CefWindow::CreateTopLevelWindow(new TestWindowDelegate(view));
+    }
+  }
+  CefRefPtr<TestViewDelegate> view_delegate;
+
+ private:
+  CefRefPtr<TestClient> client_;
+  Hosting hosting_;
+  IMPLEMENT_REFCOUNTING(TestApp);
+};
+
+class CoreTest : public ::testing::TestWithParam<Hosting> {
+ protected:
+  void SetUp() override {
+    engine().Reset();
+    engine().SetFailureHandler(
+        [](const std::string& message) { ADD_FAILURE() << message; });
+    win32::SetProcessArguments({"/opt/varnholt/varnholt"});
+    live_before_ = cef_internal::LiveRefCountedObjects();
+    client_ = new TestClient();
+  }
+  void TearDown() override {
+    client_ = nullptr;
+    EXPECT_EQ(cef_internal::LiveRefCountedObjects(), live_before_);
+    EXPECT_EQ(cef_internal::Core::Get().live_browsers(), 0);
+    EXPECT_EQ(cef_internal::Core::Get().live_windows(), 0);
+  }
+
+  static ScriptedEngine& engine() { return ScriptedEngine::Get(); }
+
+  // Runs the framework from start-up to shutdown with |hosting|'s program.
+  void Run(Hosting hosting) {
+    void* sandbox = cef_sandbox_info_create();
+    CefMainArgs args(GetModuleHandleW(nullptr));
+    {
+      CefRefPtr<TestApp> app = new TestApp(client_, hosting);
+      CefSettings settings;
+      ASSERT_TRUE(CefInitialize(args, settings, app.get(), sandbox));
+      CefRunMessageLoop();
+      CefShutdown();
+    }
+    cef_sandbox_info_destroy(sandbox);
+  }
+
+  // The window that shows |browser|.
+  static int WindowOf(int browser) {
+    return engine().browsers().at(browser).window;
+  }
+
+  CefRefPtr<TestClient> client_;
+  int live_before_ = 0;
+};
+
+TEST_P(CoreTest, BrowserClosesAfterItsPageAgrees) {
+  engine().AddStep([] { engine().UserClosesWindow(WindowOf(1)); });
+  Run(GetParam());
+  EXPECT_EQ(client_->events,
+            (std::vector<std::string>{"OnAfterCreated 1", "DoClose 1",
+                                      "OnBeforeClose 1"}));
+  EXPECT_EQ(engine().browsers().at(1).unload_requests, 1);
+  EXPECT_TRUE(engine().windows().at(1).destroyed);
+  EXPECT_EQ(engine().quit_requests(), 1);
+}
+
+TEST_P(CoreTest, PageThatAsksToStayKeepsItsWindow) {
+  engine().SetUnloadBehaviour(/*proceed=*/true, /*hold=*/true);
+  engine().AddStep([] { engine().UserClosesWindow(WindowOf(1)); });
+  engine().AddStep([] {
+    // The user chose to stay.
+    engine().AnswerUnload(1, false);
+    EXPECT_FALSE(engine().windows().at(WindowOf(1)).destroyed);
+  });
+  engine().AddStep([] { engine().UserClosesWindow(WindowOf(1)); });
+  engine().AddStep([] { engine().AnswerUnload(1, true); });
+  Run(GetParam());
+  EXPECT_EQ(engine().browsers().at(1).unload_requests, 2);
+  EXPECT_TRUE(engine().browsers().at(1).destroyed);
+}
+
+TEST_P(CoreTest, ClientThatTakesOverDoCloseClosesTheWindowItself) {
+  client_->do_close_answer = true;
+  engine().AddStep([] { engine().UserClosesWindow(WindowOf(1)); });
+  engine().AddStep([] {
+    EXPECT_FALSE(engine().browsers().at(1).destroyed);
+    // Now the program closes it; the browser may go at once.
+    engine().UserClosesWindow(WindowOf(1));
+  });
+  Run(GetParam());
+  EXPECT_EQ(engine().browsers().at(1).unload_requests, 1);
+  EXPECT_TRUE(engine().browsers().at(1).destroyed);
+}
+
+TEST_P(CoreTest, PopupGetsItsOwnWindowAndTheSameClient) {
+  engine().AddStep([] {
+    EXPECT_EQ(engine().PageOpensPopup(1, "https://a.test/popup"), 2);
+    EXPECT_TRUE(engine().windows().at(WindowOf(2)).shown);
+  });
+  engine().AddStep([] { engine().UserClosesWindow(WindowOf(1)); });
+  engine().AddStep([] { engine().PageClosesItself(2); });
+  Run(GetParam());
+  EXPECT_EQ(client_->events,
+            (std::vector<std::string>{
+                "OnAfterCreated 1", "OnBeforePopup https://a.test/popup",
+                "OnAfterCreated 2", "DoClose 1", "OnBeforeClose 1", "DoClose 2",
+                "OnBeforeClose 2"}));
+  EXPECT_NE(WindowOf(1), WindowOf(2));
+  EXPECT_EQ(engine().browsers().at(2).opener, 1);
+}
+
+TEST_P(CoreTest, PopupRefusedByTheClientIsNeverCreated) {
+  client_->cancel_popups = true;
+  engine().AddStep(
+      [] { EXPECT_EQ(engine().PageOpensPopup(1, "https://a.test/popup"), 0); });
+  engine().AddStep([] { engine().UserClosesWindow(WindowOf(1)); });
+  Run(GetParam());
+  EXPECT_EQ(engine().browsers().size(), 1u);
+}
+
+TEST_P(CoreTest, DownloadGoesOnOnlyWhenTheClientContinues) {
+  struct Case {
+    bool allow;
+    bool continue_it;
+    bool continued;
+    bool canceled;
+  };
+  // Refused by CanDownload, dropped without Continue, continued.
+  const Case cases[] = {{false, true, false, true},
+                        {true, false, false, true},
+                        {true, true, true, false}};
+  for (const Case& c : cases) {
+    if (&c != cases)
+      SetUp();
+    client_->allow_downloads = c.allow;
+    client_->continue_downloads = c.continue_it;
+    engine().AddStep([] {
+      cef_engine::DownloadInfo info;
+      info.url = "https://a.test/file.bin";
+      info.suggested_name = u"file.bin";
+      engine().PageRequestsDownload(1, 7, info);
+    });
+    engine().AddStep([] { engine().UserClosesWindow(WindowOf(1)); });
+    Run(GetParam());
+    const auto& download = engine().downloads().at(7);
+    EXPECT_EQ(download.continued, c.continued);
+    EXPECT_EQ(download.canceled, c.canceled);
+    if (c.continued) {
+      EXPECT_EQ(download.path, "file.bin");
+      EXPECT_TRUE(download.show_dialog);
+    }
+    TearDown();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Hostings,
+                         CoreTest,
+                         ::testing::Values(Hosting::kNative, Hosting::kViews),
+                         [](const auto& info) {
+                           return info.param == Hosting::kNative ? "Native"
+                                                                 : "Views";
+                         });
+
+TEST_F(CoreTest, ViewsPopupWithoutAWindowOfTheProgramsGetsADefaultOne) {
+  engine().AddStep([] {
+    // The program does not place popups: the framework does.
+    EXPECT_EQ(engine().PageOpensPopup(1, "https://a.test/p"), 2);
+    const auto& window = engine().windows().at(WindowOf(2));
+    EXPECT_TRUE(window.shown);
+    EXPECT_EQ(window.params.kind, cef_engine::WindowKind::kViews);
+  });
+  engine().AddStep([] { engine().UserClosesWindow(WindowOf(2)); });
+  engine().AddStep([] { engine().UserClosesWindow(WindowOf(1)); });
+  void* sandbox = cef_sandbox_info_create();
+  {
+    CefRefPtr<TestApp> app = new TestApp(client_, Hosting::kViews);
+    CefSettings settings;
+    ASSERT_TRUE(CefInitialize(CefMainArgs(), settings, app.get(), sandbox));
+    engine().PostTask([app] { app->view_delegate->place_popups = false; });
+    CefRunMessageLoop();
+    CefShutdown();
+  }
+  cef_sandbox_info_destroy(sandbox);
+  EXPECT_EQ(engine().windows().at(WindowOf(2)).params.width, 800);
+}
+
+TEST_F(CoreTest, MessageLoopReturnsAtOnceWhenTheEngineDidNotStart) {
+  engine().SetInitializeFails(true);
+  CefRefPtr<TestApp> app = new TestApp(client_, Hosting::kNative);
+  EXPECT_FALSE(CefInitialize(CefMainArgs(), CefSettings(), app.get(), nullptr));
+  CefRunMessageLoop();  // Must not hang.
+  CefShutdown();
+  EXPECT_EQ(engine().CountCalls("engine.RunMessageLoop"), 0);
+}
+
+// ------------------------------------------------- The entry's big stack
+
+int g_nested_calls = 0;
+
+int APIENTRY DeepEntry(HINSTANCE, HINSTANCE, LPWSTR, int) {
+  // Answers -1 inside the nested run: the run goes on there.
+  if (CefRunWinMainWithPreferredStackSize(DeepEntry, nullptr, nullptr, 0) >= 0)
+    return 99;
+  ++g_nested_calls;
+  // Far more than the tiny stack the caller's thread has.
+  volatile char big[1024 * 1024];
+  std::memset(const_cast<char*>(big), 1, sizeof(big));
+  return big[12345] == 1 ? 42 : 1;
+}
+
+int APIENTRY NegativeEntry(HINSTANCE, HINSTANCE, LPWSTR, int) {
+  if (CefRunWinMainWithPreferredStackSize(NegativeEntry, nullptr, nullptr, 0) >=
+      0) {
+    return 99;
+  }
+  return -1;
+}
+
+TEST(PreferredStackTest, EntryRunsNestedOnALargeStackAndPassesItsCode) {
+  win32::SetProcessArguments({"/opt/varnholt/varnholt"});
+  g_nested_calls = 0;
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, 128 * 1024);
+  pthread_t thread;
+  int result = -100;
+  ASSERT_EQ(pthread_create(
+                &thread, &attr,
+                [](void* out) -> void* {
+                  *static_cast<int*>(out) = CefRunWinMainWithPreferredStackSize(
+                      DeepEntry, nullptr, nullptr, 0);
+                  return nullptr;
+                },
+                &result),
+            0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+  EXPECT_EQ(result, 42);
+  EXPECT_EQ(g_nested_calls, 1);
+}
+
+TEST(PreferredStackTest, NegativeExitCodeIsNeverMistakenForGoOn) {
+  win32::SetProcessArguments({"/opt/varnholt/varnholt"});
+  EXPECT_EQ(
+      CefRunWinMainWithPreferredStackSize(NegativeEntry, nullptr, nullptr, 0),
+      255);
+}
+
+TEST(PreferredStackTest, HelperProcessesKeepTheirOwnStack) {
+  win32::SetProcessArguments({"/opt/varnholt/varnholt", "--type=renderer"});
+  EXPECT_LT(
+      CefRunWinMainWithPreferredStackSize(NegativeEntry, nullptr, nullptr, 0),
+      0);
+}
+
+}  // namespace
