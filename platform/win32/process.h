@@ -23,6 +23,14 @@ const std::vector<std::string>& GetProcessArguments();
 // a command line no argument vector produces (an empty one, say).
 void SetCommandLineTextForTesting(const std::wstring& text);
 
+// The program's Unicode GUI entry point.
+using WinMainFunction = int(APIENTRY*)(HINSTANCE, HINSTANCE, LPWSTR, int);
+
+// Starts the program as the Windows runtime would: records |argv|, then
+// calls |entry| with the module's instance, no previous instance, the command
+// line after the program path and SW_SHOWDEFAULT. Answers |entry|'s result.
+int RunWinMain(const std::vector<std::string>& argv, WinMainFunction entry);
+
 // Where SetWindowTextW sends captions: the framework routes them to the
 // engine's native window. Answers false for an unknown window.
 using WindowTextSink = std::function<bool(HWND, const std::u16string&)>;

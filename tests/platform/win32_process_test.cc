@@ -1,0 +1,148 @@
+#include "platform/win32/process.h"
+
+#include <windows.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "platform/cef/cef_command_line.h"
+#include "platform/cef/cef_string.h"
+
+namespace {
+
+using Args = std::vector<std::string>;
+
+// How the program itself reads GetCommandLineW: Windows' splitting rules.
+Args SplitOwnCommandLine() {
+  const LPWSTR text = GetCommandLineW();
+  EXPECT_NE(text, nullptr);
+  Args out;
+  for (const std::u16string& arg :
+       cef_internal::SplitCommandLine(cef_internal::WideToUtf16(text))) {
+    out.push_back(cef_internal::Utf16ToUtf8(arg));
+  }
+  return out;
+}
+
+struct ArgvCase {
+  const char* name;
+  Args argv;
+  // What wWinMain receives as its command line.
+  std::wstring arguments_text;
+};
+
+class CommandLineTextTest : public testing::TestWithParam<ArgvCase> {};
+
+TEST_P(CommandLineTextTest, SplitsBackToTheArguments) {
+  win32::SetProcessArguments(GetParam().argv);
+  EXPECT_EQ(win32::GetProcessArguments(), GetParam().argv);
+  EXPECT_EQ(SplitOwnCommandLine(), GetParam().argv);
+}
+
+TEST_P(CommandLineTextTest, EntryGetsTheTextAfterTheProgram) {
+  struct Seen {
+    HINSTANCE instance;
+    HINSTANCE prev_instance;
+    std::wstring command_line;
+    int show_command;
+  };
+  static Seen seen;
+  seen = {};
+  const int result = win32::RunWinMain(
+      GetParam().argv,
+      [](HINSTANCE instance, HINSTANCE prev, LPWSTR command_line, int show) {
+        seen = {instance, prev, command_line, show};
+        return 42;
+      });
+  EXPECT_EQ(result, 42);
+  EXPECT_NE(seen.instance, nullptr);
+  EXPECT_EQ(seen.instance, GetModuleHandleW(nullptr));
+  EXPECT_EQ(seen.prev_instance, nullptr);
+  EXPECT_EQ(seen.show_command, SW_SHOWDEFAULT);
+  EXPECT_EQ(seen.command_line, GetParam().arguments_text);
+  EXPECT_EQ(SplitOwnCommandLine(), GetParam().argv);
+}
+
+const ArgvCase kArgvCases[] = {
+    {"ProgramOnly", {"/opt/varnholt/varnholt"}, L""},
+    {"PlainSwitches",
+     {"/opt/varnholt/varnholt", "--use-views", "--url=http://127.0.0.1:8080/"},
+     L"--use-views --url=http://127.0.0.1:8080/"},
+    {"ProgramWithSpace", {"/opt/my apps/varnholt", "--a"}, L"--a"},
+    {"ProgramTrailingBackslash", {"C:\\my dir\\", "x"}, L"x"},
+    {"EmptyProgram", {"", "x"}, L"x"},
+    {"ArgumentsNeedingQuotes",
+     {"prog", "a b", "", "say \"hi\"", "C:\\dir with space\\"},
+     L"\"a b\" \"\" \"say \\\"hi\\\"\" \"C:\\dir with space\\\\\""},
+    {"NonAscii",
+     {"prog", "--title=\xC3\xA9t\xC3\xA9 \xF0\x9F\x98\x80"},
+     L"\"--title=\u00E9t\u00E9 \U0001F600\""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table,
+                         CommandLineTextTest,
+                         testing::ValuesIn(kArgvCases),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(CommandLineTextTest, RandomArgumentVectorsRoundTrip) {
+  const std::vector<std::string> pieces = {
+      "a",  " ", "\t", "\"",       "\\",
+      "--", "=", "/",  "\xC3\xA9", "\xF0\x9F\x98\x80"};
+  std::mt19937 random(99);
+  for (int round = 0; round < 500; ++round) {
+    Args argv = {"/usr/local/bin/my app"};
+    for (int n = random() % 6; n > 0; --n) {
+      std::string arg;
+      for (int k = random() % 8; k > 0; --k)
+        arg += pieces[random() % pieces.size()];
+      argv.push_back(arg);
+    }
+    win32::SetProcessArguments(argv);
+    ASSERT_EQ(SplitOwnCommandLine(), argv);
+  }
+}
+
+TEST(CommandLineTextTest, TextsStayValidAfterLaterChanges) {
+  win32::SetProcessArguments({"prog", "first"});
+  const LPWSTR first = GetCommandLineW();
+  win32::SetProcessArguments({"prog", "second"});
+  EXPECT_EQ(std::wstring(first), L"prog first");
+  EXPECT_EQ(std::wstring(GetCommandLineW()), L"prog second");
+}
+
+TEST(CommandLineTextTest, TestingOverrideIsVerbatim) {
+  win32::SetCommandLineTextForTesting(L"");
+  ASSERT_NE(GetCommandLineW(), nullptr);
+  EXPECT_EQ(std::wstring(GetCommandLineW()), L"");
+  win32::SetCommandLineTextForTesting(L"  odd \"text");
+  EXPECT_EQ(std::wstring(GetCommandLineW()), L"  odd \"text");
+}
+
+TEST(WindowTextTest, ForwardsToTheSink) {
+  HWND window = reinterpret_cast<HWND>(uintptr_t{0x100});
+  win32::SetWindowTextSink(nullptr);
+  EXPECT_EQ(SetWindowTextW(window, L"x"), FALSE);
+
+  std::vector<std::pair<HWND, std::u16string>> seen;
+  win32::SetWindowTextSink([&](HWND hwnd, const std::u16string& text) {
+    seen.emplace_back(hwnd, text);
+    return hwnd == window;
+  });
+  EXPECT_EQ(SetWindowTextW(window, L"caption \U0001F600"), TRUE);
+  EXPECT_EQ(SetWindowTextW(window, nullptr), TRUE);
+  EXPECT_EQ(SetWindowTextW(nullptr, L"y"), FALSE);
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0].second, u"caption \U0001F600");
+  EXPECT_EQ(seen[1].second, u"");
+  EXPECT_EQ(seen[2].first, nullptr);
+  win32::SetWindowTextSink(nullptr);
+}
+
+TEST(ModuleHandleTest, OwnHandleIsStable) {
+  EXPECT_NE(GetModuleHandleW(nullptr), nullptr);
+  EXPECT_EQ(GetModuleHandleW(nullptr), GetModuleHandleW(nullptr));
+}
+
+}  // namespace
