@@ -143,10 +143,10 @@ int RunWinMain(const std::vector<std::string>& argv, WinMainFunction entry) {
                SW_SHOWDEFAULT);
 }
 
-void SetWindowTextSink(WindowTextSink sink) {
+WindowTextSink SetWindowTextSink(WindowTextSink sink) {
   ProcessState& state = State();
   std::lock_guard<std::mutex> hold(state.lock);
-  state.window_text_sink = std::move(sink);
+  return std::exchange(state.window_text_sink, std::move(sink));
 }
 
 }  // namespace win32

@@ -34,7 +34,8 @@ int RunWinMain(const std::vector<std::string>& argv, WinMainFunction entry);
 // Where SetWindowTextW sends captions: the framework routes them to the
 // engine's native window. Answers false for an unknown window.
 using WindowTextSink = std::function<bool(HWND, const std::u16string&)>;
-void SetWindowTextSink(WindowTextSink sink);
+// Installs |sink| and answers the one it replaces.
+WindowTextSink SetWindowTextSink(WindowTextSink sink);
 
 }  // namespace win32
 

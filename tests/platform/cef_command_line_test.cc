@@ -175,7 +175,22 @@ TEST(CommandLineTest, InitReplacesEarlierContents) {
   EXPECT_FALSE(command_line->HasSwitches());
 }
 
-TEST(CommandLineTest, GlobalIsNullUntilSetThenReadOnly) {
+// Puts back the global command line that the framework may have set.
+class GlobalCommandLineTest : public testing::Test {
+ protected:
+  void TearDown() override {
+    if (saved_)
+      cef_internal::SetGlobalCommandLine(saved_->argv());
+    else
+      cef_internal::ResetGlobalCommandLineForTesting();
+  }
+
+ private:
+  const CefRefPtr<CefCommandLine> saved_ =
+      CefCommandLine::GetGlobalCommandLine();
+};
+
+TEST_F(GlobalCommandLineTest, NullUntilSetThenReadOnly) {
   cef_internal::ResetGlobalCommandLineForTesting();
   EXPECT_FALSE(CefCommandLine::GetGlobalCommandLine());
 

@@ -26,6 +26,16 @@ Args SplitOwnCommandLine() {
   return out;
 }
 
+// Gives the process its own arguments back after a test has changed them,
+// for the tests that run after it in this binary.
+class ProcessArgumentsTest : public testing::Test {
+ protected:
+  void TearDown() override { win32::SetProcessArguments(saved_); }
+
+ private:
+  const Args saved_ = win32::GetProcessArguments();
+};
+
 struct ArgvCase {
   const char* name;
   Args argv;
@@ -33,7 +43,8 @@ struct ArgvCase {
   std::wstring arguments_text;
 };
 
-class CommandLineTextTest : public testing::TestWithParam<ArgvCase> {};
+class CommandLineTextTest : public ProcessArgumentsTest,
+                            public testing::WithParamInterface<ArgvCase> {};
 
 TEST_P(CommandLineTextTest, SplitsBackToTheArguments) {
   win32::SetProcessArguments(GetParam().argv);
@@ -86,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(Table,
                          testing::ValuesIn(kArgvCases),
                          [](const auto& info) { return info.param.name; });
 
-TEST(CommandLineTextTest, RandomArgumentVectorsRoundTrip) {
+TEST_F(ProcessArgumentsTest, RandomArgumentVectorsRoundTrip) {
   const std::vector<std::string> pieces = {
       "a",  " ", "\t", "\"",       "\\",
       "--", "=", "/",  "\xC3\xA9", "\xF0\x9F\x98\x80"};
@@ -104,7 +115,7 @@ TEST(CommandLineTextTest, RandomArgumentVectorsRoundTrip) {
   }
 }
 
-TEST(CommandLineTextTest, TextsStayValidAfterLaterChanges) {
+TEST_F(ProcessArgumentsTest, TextsStayValidAfterLaterChanges) {
   win32::SetProcessArguments({"prog", "first"});
   const LPWSTR first = GetCommandLineW();
   win32::SetProcessArguments({"prog", "second"});
@@ -112,7 +123,7 @@ TEST(CommandLineTextTest, TextsStayValidAfterLaterChanges) {
   EXPECT_EQ(std::wstring(GetCommandLineW()), L"prog second");
 }
 
-TEST(CommandLineTextTest, TestingOverrideIsVerbatim) {
+TEST_F(ProcessArgumentsTest, TestingOverrideIsVerbatim) {
   win32::SetCommandLineTextForTesting(L"");
   ASSERT_NE(GetCommandLineW(), nullptr);
   EXPECT_EQ(std::wstring(GetCommandLineW()), L"");
@@ -122,7 +133,8 @@ TEST(CommandLineTextTest, TestingOverrideIsVerbatim) {
 
 TEST(WindowTextTest, ForwardsToTheSink) {
   HWND window = reinterpret_cast<HWND>(uintptr_t{0x100});
-  win32::SetWindowTextSink(nullptr);
+  // The framework installs its own sink; it comes back at the end.
+  win32::WindowTextSink framework_sink = win32::SetWindowTextSink(nullptr);
   EXPECT_EQ(SetWindowTextW(window, L"x"), FALSE);
 
   std::vector<std::pair<HWND, std::u16string>> seen;
@@ -137,7 +149,7 @@ TEST(WindowTextTest, ForwardsToTheSink) {
   EXPECT_EQ(seen[0].second, u"caption \U0001F600");
   EXPECT_EQ(seen[1].second, u"");
   EXPECT_EQ(seen[2].first, nullptr);
-  win32::SetWindowTextSink(nullptr);
+  win32::SetWindowTextSink(framework_sink);
 }
 
 TEST(ModuleHandleTest, OwnHandleIsStable) {
