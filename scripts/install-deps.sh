@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building and testing varnholt need,
+# and only those that are missing. Safe to run again: with everything in
+# place it changes nothing and needs no root.
+set -euo pipefail
+
+# Every package the build and the tests use. Add new needs here, one a line.
+PACKAGES=(
+  cmake
+  g++
+  make
+  libgtest-dev
+  libgmock-dev
+  qt6-base-dev
+  qt6-webengine-dev
+  xvfb
+  x11-utils
+  xdotool
+  imagemagick
+  python3
+)
+
+missing=()
+for package in "${PACKAGES[@]}"; do
+  status="$(dpkg-query -W -f='${Status}' "${package}" 2>/dev/null || true)"
+  if [[ "${status}" != "install ok installed" ]]; then
+    missing+=("${package}")
+  fi
+done
+
+if ((${#missing[@]} == 0)); then
+  echo "install-deps: every package is installed."
+  exit 0
+fi
+
+if ((EUID != 0)); then
+  echo "install-deps: these Debian packages are missing: ${missing[*]}" >&2
+  echo "install-deps: installing them needs root; run as root:" >&2
+  echo "  apt-get update && apt-get install -y --no-install-recommends ${missing[*]}" >&2
+  echo "  (or: sudo $0)" >&2
+  exit 1
+fi
+
+echo "install-deps: installing ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+apt-get update
+apt-get install -y --no-install-recommends "${missing[@]}"
