@@ -1,0 +1,713 @@
+#include "platform/engines/qt/qt_engine.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QScreen>
+#include <QWebEngineDownloadRequest>
+#include <QWebEngineLoadingInfo>
+#include <QWebEngineNewWindowRequest>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+#include "platform/engines/qt/qt_process.h"
+#include "platform/engines/qt/qt_widgets.h"
+
+namespace cef_engine {
+
+std::unique_ptr<Engine> CreateEngine() {
+  return std::make_unique<qt_engine::QtEngine>();
+}
+
+}  // namespace cef_engine
+
+namespace qt_engine {
+
+namespace {
+
+using cef_engine::BrowserId;
+using cef_engine::DownloadId;
+using cef_engine::FrameId;
+using cef_engine::kMainFrameId;
+using cef_engine::WindowId;
+
+// The exit code of a browser process that refuses to start (EX_SOFTWARE).
+constexpr int kRefusedExitCode = 70;
+
+// Chromium's net::ERR_ABORTED.
+constexpr int kErrAborted = -3;
+
+std::string ProgramName(const std::vector<std::string>& argv) {
+  if (argv.empty() || argv[0].empty())
+    return "varnholt";
+  size_t slash = argv[0].rfind('/');
+  return slash == std::string::npos ? argv[0] : argv[0].substr(slash + 1);
+}
+
+std::string UrlText(const QUrl& url) {
+  return url.toString(QUrl::FullyEncoded).toStdString();
+}
+
+QUrl UrlFromText(const std::string& text) {
+  return QUrl(QString::fromStdString(text));
+}
+
+// Chromium's short name of a net error ("ERR_CONNECTION_REFUSED"); Qt
+// prefixes it with its namespace.
+std::u16string ErrorText(QString text) {
+  if (text.startsWith(QStringLiteral("net::")))
+    text.remove(0, 5);
+  return text.toStdU16String();
+}
+
+// The size Windows gives a window whose size is left to the system: about
+// three quarters of the work area.
+QSize DefaultWindowSize() {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen)
+    return QSize(1024, 768);
+  QSize area = screen->availableGeometry().size();
+  return QSize(area.width() * 3 / 4, area.height() * 3 / 4);
+}
+
+cef_engine::DownloadInfo InfoFor(const QWebEngineDownloadRequest& item) {
+  cef_engine::DownloadInfo info;
+  info.url = UrlText(item.url());
+  info.suggested_name = item.suggestedFileName().toStdU16String();
+  info.mime_type = item.mimeType().toStdString();
+  if (!item.downloadFileName().isEmpty()) {
+    info.full_path = QDir(item.downloadDirectory())
+                         .filePath(item.downloadFileName())
+                         .toStdString();
+  }
+  info.received_bytes = item.receivedBytes();
+  info.total_bytes = item.totalBytes();
+  switch (item.state()) {
+    case QWebEngineDownloadRequest::DownloadRequested:
+    case QWebEngineDownloadRequest::DownloadInProgress:
+      info.state = cef_engine::DownloadInfo::State::kInProgress;
+      break;
+    case QWebEngineDownloadRequest::DownloadCompleted:
+      info.state = cef_engine::DownloadInfo::State::kComplete;
+      break;
+    case QWebEngineDownloadRequest::DownloadCancelled:
+    case QWebEngineDownloadRequest::DownloadInterrupted:
+      info.state = cef_engine::DownloadInfo::State::kCanceled;
+      break;
+  }
+  return info;
+}
+
+}  // namespace
+
+QtEngine::QtEngine() = default;
+
+QtEngine::~QtEngine() {
+  // The process may end without Shutdown (a failed start); Qt's objects
+  // then go with the application.
+}
+
+int QtEngine::RunSubprocess(const std::vector<std::string>& argv) {
+  return RunHelperProcess(argv);
+}
+
+bool QtEngine::Initialize(const cef_engine::InitParams& params,
+                          cef_engine::EngineObserver* observer) {
+  if (application_)
+    return false;
+  const std::string program = ProgramName(params.argv);
+
+  std::string message;
+  if (!CanReachDisplay(&message)) {
+    std::fprintf(stderr, "%s: %s\n", program.c_str(), message.c_str());
+    return false;
+  }
+
+  SandboxDecision sandbox = DecideSandbox(params.no_sandbox, params.argv);
+  switch (sandbox.action) {
+    case SandboxDecision::Action::kRefuse:
+      // Chromium would abort with a crash report; stop cleanly instead.
+      std::fprintf(stderr, "%s: %s\n", program.c_str(),
+                   sandbox.message.c_str());
+      std::fflush(stderr);
+      std::exit(kRefusedExitCode);
+    case SandboxDecision::Action::kUnsandboxed:
+      std::fprintf(stderr, "%s: %s\n", program.c_str(),
+                   sandbox.message.c_str());
+      setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
+      break;
+    case SandboxDecision::Action::kSandboxed:
+      break;
+  }
+
+  // Chromium starts its helpers from this executable, which hands them to
+  // the engine through the framework's sub-process path.
+  std::string executable = CurrentExecutablePath();
+  if (!executable.empty())
+    setenv("QTWEBENGINEPROCESS_PATH", executable.c_str(), 1);
+  if (params.remote_debugging_port > 0 &&
+      !std::getenv("QTWEBENGINE_REMOTE_DEBUGGING")) {
+    std::string where =
+        "127.0.0.1:" + std::to_string(params.remote_debugging_port);
+    setenv("QTWEBENGINE_REMOTE_DEBUGGING", where.c_str(), 1);
+  }
+
+  observer_ = observer;
+  params_ = params;
+  qt_arguments_ = params.argv;
+  if (qt_arguments_.empty())
+    qt_arguments_.push_back(program);
+  for (std::string& argument : qt_arguments_)
+    qt_argv_.push_back(argument.data());
+  qt_argv_.push_back(nullptr);
+  qt_argc_ = static_cast<int>(qt_arguments_.size());
+
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  application_ = std::make_unique<QApplication>(qt_argc_, qt_argv_.data());
+  // Windows close when the framework says so, and the loop ends when it
+  // says so, not when Qt sees the last window go.
+  application_->setQuitOnLastWindowClosed(false);
+
+  // Without a cache path the framework keeps everything in memory; Qt's
+  // profile without a storage name is off the record in the same way, so
+  // parallel runs share nothing on disk.
+  if (params.cache_path.empty()) {
+    profile_ = new QWebEngineProfile(application_.get());
+  } else {
+    profile_ =
+        new QWebEngineProfile(QStringLiteral("varnholt"), application_.get());
+    QString path = QString::fromStdString(params.cache_path);
+    profile_->setPersistentStoragePath(path);
+    profile_->setCachePath(QDir(path).filePath(QStringLiteral("Cache")));
+  }
+  QObject::connect(
+      profile_, &QWebEngineProfile::downloadRequested, application_.get(),
+      [this](QWebEngineDownloadRequest* item) { OnDownloadRequested(item); });
+
+  while (!early_tasks_.empty()) {
+    PostTask(std::move(early_tasks_.front()));
+    early_tasks_.pop_front();
+  }
+  return true;
+}
+
+void QtEngine::RunMessageLoop() {
+  if (!application_)
+    return;
+  if (quit_requested_) {
+    quit_requested_ = false;
+    return;
+  }
+  loop_running_ = true;
+  QApplication::exec();
+  loop_running_ = false;
+  quit_requested_ = false;
+}
+
+void QtEngine::QuitMessageLoop() {
+  quit_requested_ = true;
+  if (loop_running_)
+    QCoreApplication::exit(0);
+}
+
+void QtEngine::PostTask(std::function<void()> task) {
+  if (!application_) {
+    early_tasks_.push_back(std::move(task));
+    return;
+  }
+  QMetaObject::invokeMethod(application_.get(), std::move(task),
+                            Qt::QueuedConnection);
+}
+
+void QtEngine::Shutdown() {
+  if (!application_)
+    return;
+  for (auto& [id, browser] : browsers_)
+    DisposeBrowser(browser);
+  browsers_.clear();
+  for (auto& [id, window] : windows_)
+    window.widget->deleteLater();
+  windows_.clear();
+  for (auto& [id, download] : downloads_) {
+    if (download.item && !download.item->isFinished())
+      download.item->cancel();
+  }
+  downloads_.clear();
+  // Pages must be gone before their profile, and both before the
+  // application, whose end stops Chromium and its helper processes.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  delete profile_;
+  profile_ = nullptr;
+  application_.reset();
+  observer_ = nullptr;
+}
+
+void QtEngine::CreateWindow(WindowId id,
+                            const cef_engine::WindowParams& params) {
+  if (!application_ || windows_.count(id))
+    return;
+  auto* widget = new TopLevelWindow([this, id] {
+    if (observer_ && windows_.count(id))
+      observer_->OnWindowCloseRequested(id);
+  });
+  widget->SetCaption(QString::fromStdU16String(params.title));
+
+  QSize size = DefaultWindowSize();
+  bool has_size = params.width > 0 && params.height > 0;
+  if (params.kind == cef_engine::WindowKind::kViews) {
+    if (has_size)
+      size = QSize(params.width, params.height);
+    widget->resize(size);
+    // Views windows open centred on the screen.
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+      QRect area = screen->availableGeometry();
+      widget->move(area.center() - QPoint(size.width() / 2, size.height() / 2));
+    }
+  } else {
+    if (!params.use_default_size && has_size)
+      size = QSize(params.width, params.height);
+    widget->resize(size);
+    // A default position is left to the window manager.
+    if (!params.use_default_position)
+      widget->move(params.x, params.y);
+  }
+  windows_[id] = Window{widget, 0};
+}
+
+void QtEngine::ShowWindow(WindowId id) {
+  if (Window* window = FindWindow(id)) {
+    window->widget->show();
+    window->widget->raise();
+    window->widget->activateWindow();
+  }
+}
+
+void QtEngine::HideWindow(WindowId id) {
+  if (Window* window = FindWindow(id))
+    window->widget->hide();
+}
+
+void QtEngine::SetWindowTitle(WindowId id, const std::u16string& title) {
+  if (Window* window = FindWindow(id))
+    window->widget->SetCaption(QString::fromStdU16String(title));
+}
+
+void QtEngine::DestroyWindow(WindowId id) {
+  auto it = windows_.find(id);
+  if (it == windows_.end())
+    return;
+  TopLevelWindow* widget = it->second.widget;
+  if (Browser* browser = FindBrowser(it->second.browser))
+    browser->window = 0;
+  // A browser still shown here lives on without a window.
+  widget->SetContent(nullptr);
+  windows_.erase(it);
+  // Hiding sends no close event; deletion waits until Qt has left the
+  // window's own event handlers.
+  widget->hide();
+  widget->deleteLater();
+}
+
+void QtEngine::CreateBrowser(BrowserId id,
+                             const std::string& url,
+                             BrowserId opener) {
+  if (!application_ || browsers_.count(id))
+    return;
+  Browser& browser = browsers_[id];
+  browser.view = new QWebEngineView();
+  browser.page = new EnginePage(profile_, browser.view);
+  browser.view->setPage(browser.page);
+  browser.receiver = std::make_unique<QObject>();
+
+  bool adopted = false;
+  if (opener != 0 && pending_popup_.request &&
+      pending_popup_.opener == opener && !pending_popup_.taken) {
+    pending_popup_.taken = true;
+    // The new page takes over the contents Chromium made for the opener's
+    // request, which navigate on their own and keep window.opener.
+    pending_popup_.request->openIn(browser.page);
+    adopted = true;
+  }
+  ConnectPage(id, &browser);
+  if (adopted) {
+    // Adoption may have moved the address before the reports were wired.
+    PostTask([this, id] {
+      Browser* adopted_browser = FindBrowser(id);
+      if (observer_ && adopted_browser &&
+          !adopted_browser->page->url().isEmpty()) {
+        observer_->OnAddressChanged(id, UrlText(adopted_browser->page->url()));
+      }
+    });
+  } else {
+    browser.page->load(UrlFromText(url));
+  }
+}
+
+void QtEngine::AttachBrowser(BrowserId browser_id, WindowId window_id) {
+  Browser* browser = FindBrowser(browser_id);
+  Window* window = FindWindow(window_id);
+  if (!browser || !window)
+    return;
+  if (Window* previous = FindWindow(browser->window)) {
+    if (previous != window) {
+      previous->widget->SetContent(nullptr);
+      previous->browser = 0;
+    }
+  }
+  if (Browser* shown = FindBrowser(window->browser)) {
+    if (shown != browser)
+      shown->window = 0;
+  }
+  window->widget->SetContent(browser->view);
+  window->browser = browser_id;
+  browser->window = window_id;
+}
+
+void QtEngine::FocusBrowser(BrowserId id) {
+  Browser* browser = FindBrowser(id);
+  if (!browser)
+    return;
+  browser->view->setFocus(Qt::OtherFocusReason);
+  if (QWidget* window = browser->view->window(); window != browser->view) {
+    window->activateWindow();
+  }
+}
+
+void QtEngine::LoadUrl(BrowserId id, FrameId frame, const std::string& url) {
+  Browser* browser = FindBrowser(id);
+  if (!browser)
+    return;
+  if (frame != kMainFrameId) {
+    // Qt WebEngine 6.4 does not expose sub-frames; the engine never reports
+    // one, so nothing can name it here.
+    std::fprintf(stderr,
+                 "varnholt: loading into sub-frame %lld is not supported by "
+                 "this engine; ignored.\n",
+                 static_cast<long long>(frame));
+    return;
+  }
+  browser->page->load(UrlFromText(url));
+}
+
+void QtEngine::RunBeforeUnload(BrowserId id) {
+  Browser* browser = FindBrowser(id);
+  if (!browser) {
+    if (observer_)
+      observer_->OnBeforeUnloadDone(id, true);
+    return;
+  }
+  if (browser->page->unload_pending())
+    return;
+  browser->page->set_unload_pending(true);
+  // Chromium runs the page's beforeunload handlers; a page that lets
+  // itself go asks to close (windowCloseRequested), one that wants to stay
+  // asks the user through EnginePage.
+  browser->page->triggerAction(QWebEnginePage::RequestClose);
+}
+
+void QtEngine::DestroyBrowser(BrowserId id) {
+  auto it = browsers_.find(id);
+  if (it == browsers_.end())
+    return;
+  DisposeBrowser(it->second);
+  browsers_.erase(it);
+}
+
+void QtEngine::ContinueDownload(DownloadId id,
+                                const std::string& path,
+                                bool show_dialog) {
+  auto it = downloads_.find(id);
+  if (it == downloads_.end() || !it->second.item || it->second.continued)
+    return;
+  Download& download = it->second;
+  download.continued = true;
+  QWebEngineDownloadRequest* item = download.item;
+
+  QString target = QString::fromStdString(path);
+  if (target.isEmpty())
+    target = item->suggestedFileName();
+  if (QFileInfo(target).isRelative()) {
+    QString directory = item->downloadDirectory();
+    if (directory.isEmpty())
+      directory = profile_->downloadPath();
+    target = QDir(directory).filePath(target);
+  }
+  if (show_dialog)
+    AskWhereToSave(id, target);
+  else
+    AcceptDownload(id, target);
+}
+
+void QtEngine::CancelDownload(DownloadId id) {
+  auto it = downloads_.find(id);
+  if (it == downloads_.end() || !it->second.item)
+    return;
+  it->second.continued = true;
+  it->second.reporting = true;
+  it->second.item->cancel();
+}
+
+void QtEngine::PauseDownload(DownloadId id) {
+  auto it = downloads_.find(id);
+  if (it != downloads_.end() && it->second.item)
+    it->second.item->pause();
+}
+
+void QtEngine::ResumeDownload(DownloadId id) {
+  auto it = downloads_.find(id);
+  if (it != downloads_.end() && it->second.item)
+    it->second.item->resume();
+}
+
+QtEngine::Browser* QtEngine::FindBrowser(BrowserId id) {
+  auto it = browsers_.find(id);
+  return it == browsers_.end() ? nullptr : &it->second;
+}
+
+QtEngine::Window* QtEngine::FindWindow(WindowId id) {
+  auto it = windows_.find(id);
+  return it == windows_.end() ? nullptr : &it->second;
+}
+
+BrowserId QtEngine::BrowserForPage(const QObject* page) const {
+  for (const auto& [id, browser] : browsers_) {
+    if (browser.page == page)
+      return id;
+  }
+  return 0;
+}
+
+void QtEngine::ConnectPage(BrowserId id, Browser* browser) {
+  QObject* receiver = browser->receiver.get();
+  EnginePage* page = browser->page;
+  QObject::connect(page, &QWebEnginePage::titleChanged, receiver,
+                   [this, id](const QString& title) {
+                     if (observer_)
+                       observer_->OnTitleChanged(id, title.toStdU16String());
+                   });
+  QObject::connect(page, &QWebEnginePage::urlChanged, receiver,
+                   [this, id](const QUrl& url) {
+                     if (observer_)
+                       observer_->OnAddressChanged(id, UrlText(url));
+                   });
+  QObject::connect(page, &QWebEnginePage::loadingChanged, receiver,
+                   [this, id](const QWebEngineLoadingInfo& info) {
+                     OnLoadingChanged(id, info);
+                   });
+  QObject::connect(page, &QWebEnginePage::newWindowRequested, receiver,
+                   [this, id](QWebEngineNewWindowRequest& request) {
+                     OnNewWindowRequested(id, request);
+                   });
+  QObject::connect(page, &QWebEnginePage::windowCloseRequested, receiver,
+                   [this, id] { OnPageCloseRequested(id); });
+  page->set_on_unload_refused([this, id] {
+    PostTask([this, id] {
+      if (observer_ && browsers_.count(id))
+        observer_->OnBeforeUnloadDone(id, false);
+    });
+  });
+}
+
+void QtEngine::OnLoadingChanged(BrowserId id,
+                                const QWebEngineLoadingInfo& info) {
+  if (!observer_)
+    return;
+  switch (info.status()) {
+    case QWebEngineLoadingInfo::LoadStartedStatus:
+      observer_->OnLoadingStateChanged(id, true);
+      observer_->OnLoadStarted(id, kMainFrameId);
+      return;
+    case QWebEngineLoadingInfo::LoadSucceededStatus: {
+      int status =
+          info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain
+              ? info.errorCode()
+              : 0;
+      observer_->OnLoadFinished(id, kMainFrameId, status);
+      break;
+    }
+    case QWebEngineLoadingInfo::LoadStoppedStatus:
+      observer_->OnLoadFailed(id, kMainFrameId, kErrAborted, u"ERR_ABORTED",
+                              UrlText(info.url()));
+      break;
+    case QWebEngineLoadingInfo::LoadFailedStatus:
+      if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain) {
+        // An HTTP error status still delivers a page: the load finished.
+        observer_->OnLoadFinished(id, kMainFrameId, info.errorCode());
+      } else {
+        observer_->OnLoadFailed(id, kMainFrameId, info.errorCode(),
+                                ErrorText(info.errorString()),
+                                UrlText(info.url()));
+      }
+      break;
+  }
+  // The observer may have destroyed the browser meanwhile; that only
+  // schedules deletion, and reports are keyed by id.
+  if (observer_ && browsers_.count(id))
+    observer_->OnLoadingStateChanged(id, false);
+}
+
+void QtEngine::OnNewWindowRequested(BrowserId opener,
+                                    QWebEngineNewWindowRequest& request) {
+  if (!observer_ || pending_popup_.request)
+    return;
+  pending_popup_ = PendingPopup{opener, &request, false};
+  BrowserId popup =
+      observer_->OnPopupRequested(opener, UrlText(request.requestedUrl()),
+                                  std::u16string(), request.isUserInitiated());
+  bool taken = pending_popup_.taken;
+  pending_popup_ = PendingPopup();
+  if (popup != 0 && !taken) {
+    // The core accepted but created no page for it here: give it the
+    // request now if the browser exists.
+    if (Browser* browser = FindBrowser(popup))
+      request.openIn(browser->page);
+  }
+}
+
+void QtEngine::OnPageCloseRequested(BrowserId id) {
+  Browser* browser = FindBrowser(id);
+  if (!browser || !observer_)
+    return;
+  if (browser->page->unload_pending()) {
+    browser->page->set_unload_pending(false);
+    observer_->OnBeforeUnloadDone(id, true);
+  } else {
+    observer_->OnBrowserCloseRequested(id);
+  }
+}
+
+void QtEngine::OnDownloadRequested(QWebEngineDownloadRequest* item) {
+  DownloadId id = item->id();
+  BrowserId browser = BrowserForPage(item->page());
+  if (!observer_ || browser == 0 || downloads_.count(id)) {
+    // No browser of ours asked for it (its page is gone).
+    item->cancel();
+    return;
+  }
+  downloads_[id] = Download{item, browser, false, false};
+  auto report = [this, id] { ReportDownload(id); };
+  QObject::connect(item, &QWebEngineDownloadRequest::receivedBytesChanged, item,
+                   report);
+  QObject::connect(item, &QWebEngineDownloadRequest::totalBytesChanged, item,
+                   report);
+  QObject::connect(item, &QWebEngineDownloadRequest::stateChanged, item,
+                   report);
+  QObject::connect(item, &QWebEngineDownloadRequest::isPausedChanged, item,
+                   report);
+
+  // Qt 6.4 cancels and deletes a download that is not accepted before this
+  // signal returns, so the framework's answer (and the user's, in the save
+  // dialog) must come while it runs.
+  DownloadId outer = requesting_download_;
+  requesting_download_ = id;
+  observer_->OnDownloadRequested(browser, id, InfoFor(*item));
+  requesting_download_ = outer;
+
+  auto it = downloads_.find(id);
+  if (it != downloads_.end() && !it->second.continued)
+    CancelDownload(id);
+}
+
+void QtEngine::ReportDownload(DownloadId id) {
+  auto it = downloads_.find(id);
+  if (it == downloads_.end() || !it->second.item || !it->second.reporting ||
+      !observer_) {
+    return;
+  }
+  Download& download = it->second;
+  cef_engine::DownloadInfo info = InfoFor(*download.item);
+  observer_->OnDownloadUpdated(download.browser, id, info);
+  if (info.state != cef_engine::DownloadInfo::State::kInProgress) {
+    // Nothing more will happen to it.
+    downloads_.erase(id);
+  }
+}
+
+void QtEngine::AskWhereToSave(DownloadId id, const QString& path) {
+  auto it = downloads_.find(id);
+  QWidget* parent = nullptr;
+  if (Browser* browser = FindBrowser(it->second.browser))
+    parent = browser->view->window();
+  QFileInfo target(path);
+  // The user's download folder may not exist yet; browsers create it.
+  if (target.absolutePath() == QDir(profile_->downloadPath()).absolutePath())
+    QDir().mkpath(target.absolutePath());
+
+  auto* dialog = new QFileDialog(parent, QStringLiteral("Save File"));
+  dialog->setAcceptMode(QFileDialog::AcceptSave);
+  dialog->setFileMode(QFileDialog::AnyFile);
+  dialog->setDirectory(target.absolutePath());
+  dialog->selectFile(target.fileName());
+  auto decided = std::make_shared<bool>(false);
+  auto decide = [this, id, dialog, decided](int result) {
+    if (*decided)
+      return;
+    *decided = true;
+    QStringList files = dialog->selectedFiles();
+    if (result == QDialog::Accepted && !files.isEmpty())
+      AcceptDownload(id, files.first());
+    else
+      CancelDownload(id);
+  };
+
+  if (requesting_download_ == id) {
+    // Inside Qt's download request: the answer must come before it returns.
+    // The dialog goes with its parent window should that be destroyed
+    // meanwhile.
+    QPointer<QFileDialog> guard(dialog);
+    int result = dialog->exec();
+    if (guard) {
+      decide(result);
+      delete dialog;
+    } else if (!*decided) {
+      *decided = true;
+      CancelDownload(id);
+    }
+    return;
+  }
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  QObject::connect(dialog, &QFileDialog::finished, dialog, decide);
+  // A dialog that goes with its window, unanswered, cancels the download.
+  QObject::connect(dialog, &QObject::destroyed, application_.get(),
+                   [this, id, decided] {
+                     if (!*decided) {
+                       *decided = true;
+                       CancelDownload(id);
+                     }
+                   });
+  dialog->open();
+}
+
+void QtEngine::AcceptDownload(DownloadId id, const QString& path) {
+  auto it = downloads_.find(id);
+  if (it == downloads_.end() || !it->second.item)
+    return;
+  QWebEngineDownloadRequest* item = it->second.item;
+  QFileInfo target(path);
+  QDir().mkpath(target.absolutePath());
+  item->setDownloadDirectory(target.absolutePath());
+  item->setDownloadFileName(target.fileName());
+  it->second.reporting = true;
+  item->accept();
+  ReportDownload(id);
+}
+
+void QtEngine::DisposeBrowser(Browser& browser) {
+  browser.receiver.reset();
+  browser.page->set_on_unload_refused(nullptr);
+  if (Window* window = FindWindow(browser.window)) {
+    window->widget->SetContent(nullptr);
+    window->browser = 0;
+  }
+  browser.window = 0;
+  browser.view->hide();
+  // The page may be inside one of its own signals; delete it afterwards.
+  browser.view->deleteLater();
+}
+
+}  // namespace qt_engine

@@ -1,0 +1,150 @@
+// The engine of the varnholt executable: Chromium through Qt WebEngine
+// Widgets. Windows are top-level QWidgets, browsers are QWebEngineViews with
+// their pages, and the message loop is QApplication's.
+
+#ifndef PLATFORM_ENGINES_QT_QT_ENGINE_H_
+#define PLATFORM_ENGINES_QT_QT_ENGINE_H_
+
+#include <QPointer>
+#include <QString>
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/cef/engine.h"
+
+class QApplication;
+class QObject;
+class QWebEngineDownloadRequest;
+class QWebEngineLoadingInfo;
+class QWebEngineNewWindowRequest;
+class QWebEngineProfile;
+class QWebEngineView;
+
+namespace qt_engine {
+
+class EnginePage;
+class TopLevelWindow;
+
+class QtEngine : public cef_engine::Engine {
+ public:
+  QtEngine();
+  QtEngine(const QtEngine&) = delete;
+  QtEngine& operator=(const QtEngine&) = delete;
+  ~QtEngine() override;
+
+  // cef_engine::Engine:
+  int RunSubprocess(const std::vector<std::string>& argv) override;
+  bool Initialize(const cef_engine::InitParams& params,
+                  cef_engine::EngineObserver* observer) override;
+  void RunMessageLoop() override;
+  void QuitMessageLoop() override;
+  void PostTask(std::function<void()> task) override;
+  void Shutdown() override;
+  void CreateWindow(cef_engine::WindowId window,
+                    const cef_engine::WindowParams& params) override;
+  void ShowWindow(cef_engine::WindowId window) override;
+  void HideWindow(cef_engine::WindowId window) override;
+  void SetWindowTitle(cef_engine::WindowId window,
+                      const std::u16string& title) override;
+  void DestroyWindow(cef_engine::WindowId window) override;
+  void CreateBrowser(cef_engine::BrowserId browser,
+                     const std::string& url,
+                     cef_engine::BrowserId opener) override;
+  void AttachBrowser(cef_engine::BrowserId browser,
+                     cef_engine::WindowId window) override;
+  void FocusBrowser(cef_engine::BrowserId browser) override;
+  void LoadUrl(cef_engine::BrowserId browser,
+               cef_engine::FrameId frame,
+               const std::string& url) override;
+  void RunBeforeUnload(cef_engine::BrowserId browser) override;
+  void DestroyBrowser(cef_engine::BrowserId browser) override;
+  void ContinueDownload(cef_engine::DownloadId download,
+                        const std::string& path,
+                        bool show_dialog) override;
+  void CancelDownload(cef_engine::DownloadId download) override;
+  void PauseDownload(cef_engine::DownloadId download) override;
+  void ResumeDownload(cef_engine::DownloadId download) override;
+
+ private:
+  struct Window {
+    // Owned; deleted when the window is destroyed.
+    TopLevelWindow* widget = nullptr;
+    cef_engine::BrowserId browser = 0;
+  };
+
+  struct Browser {
+    // Owned (the page is the view's child); deleted with the browser.
+    QWebEngineView* view = nullptr;
+    EnginePage* page = nullptr;
+    // Context of the engine's signal connections: deleting it cuts them.
+    std::unique_ptr<QObject> receiver;
+    cef_engine::WindowId window = 0;
+  };
+
+  struct Download {
+    // Owned by the profile.
+    QPointer<QWebEngineDownloadRequest> item;
+    cef_engine::BrowserId browser = 0;
+    // ContinueDownload was called (with or without a dialog).
+    bool continued = false;
+    // Progress is reported (after the download was let go on).
+    bool reporting = false;
+  };
+
+  // A popup request of a page, while OnPopupRequested runs.
+  struct PendingPopup {
+    cef_engine::BrowserId opener = 0;
+    QWebEngineNewWindowRequest* request = nullptr;
+    bool taken = false;
+  };
+
+  Browser* FindBrowser(cef_engine::BrowserId browser);
+  Window* FindWindow(cef_engine::WindowId window);
+  cef_engine::BrowserId BrowserForPage(const QObject* page) const;
+
+  // Connects the page's signals to the observer.
+  void ConnectPage(cef_engine::BrowserId id, Browser* browser);
+  void OnLoadingChanged(cef_engine::BrowserId browser,
+                        const QWebEngineLoadingInfo& info);
+  void OnNewWindowRequested(cef_engine::BrowserId opener,
+                            QWebEngineNewWindowRequest& request);
+  void OnPageCloseRequested(cef_engine::BrowserId browser);
+
+  void OnDownloadRequested(QWebEngineDownloadRequest* item);
+  void ReportDownload(cef_engine::DownloadId id);
+  void AskWhereToSave(cef_engine::DownloadId id, const QString& path);
+  void AcceptDownload(cef_engine::DownloadId id, const QString& path);
+
+  // Deletes the Qt objects of a browser without further reports.
+  void DisposeBrowser(Browser& browser);
+
+  cef_engine::EngineObserver* observer_ = nullptr;
+  cef_engine::InitParams params_;
+  // QApplication keeps references to these for its whole life.
+  int qt_argc_ = 0;
+  std::vector<std::string> qt_arguments_;
+  std::vector<char*> qt_argv_;
+  std::unique_ptr<QApplication> application_;
+  QWebEngineProfile* profile_ = nullptr;
+
+  bool loop_running_ = false;
+  bool quit_requested_ = false;
+  // Tasks posted before the application existed.
+  std::deque<std::function<void()>> early_tasks_;
+
+  std::map<cef_engine::WindowId, Window> windows_;
+  std::map<cef_engine::BrowserId, Browser> browsers_;
+  std::map<cef_engine::DownloadId, Download> downloads_;
+  PendingPopup pending_popup_;
+  // The download whose request signal is running (0: none).
+  cef_engine::DownloadId requesting_download_ = 0;
+};
+
+}  // namespace qt_engine
+
+#endif  // PLATFORM_ENGINES_QT_QT_ENGINE_H_

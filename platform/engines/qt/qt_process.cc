@@ -1,0 +1,178 @@
+#include "platform/engines/qt/qt_process.h"
+
+#include <dlfcn.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+// Qt's helper executable is nothing but a call of this function, exported by
+// the WebEngine library; it runs Chromium's ContentMain for the process type
+// named on the command line.
+namespace QtWebEngineCore {
+int processMain(int argc, const char** argv);
+}  // namespace QtWebEngineCore
+
+// Chromium's sandboxed processes cannot open the time zone files, so the
+// renderer asks the browser process for local time. Chromium's own
+// executables route localtime() there by defining it in the executable;
+// the WebEngine library exports the routing functions for this purpose, and
+// Qt's helper executable defines these two in the same way. Outside a
+// sandboxed process they fall through to the C library.
+namespace sandbox {
+struct tm* localtime_override(const time_t* timep);
+struct tm* localtime_r_override(const time_t* timep, struct tm* result);
+}  // namespace sandbox
+
+extern "C" {
+
+__attribute__((visibility("default"))) struct tm* localtime(
+    const time_t* timep) noexcept {
+  return sandbox::localtime_override(timep);
+}
+
+__attribute__((visibility("default"))) struct tm* localtime_r(
+    const time_t* timep,
+    struct tm* result) noexcept {
+  return sandbox::localtime_r_override(timep, result);
+}
+
+}  // extern "C"
+
+namespace qt_engine {
+
+namespace {
+
+bool EnvironmentIs(const char* name, std::string_view value) {
+  const char* set = std::getenv(name);
+  return set && value == set;
+}
+
+bool EnvironmentHas(const char* name) {
+  const char* set = std::getenv(name);
+  return set && *set;
+}
+
+bool ChromiumFlagsHaveNoSandbox() {
+  const char* flags = std::getenv("QTWEBENGINE_CHROMIUM_FLAGS");
+  return flags && std::strstr(flags, "--no-sandbox");
+}
+
+bool ArgumentsHaveNoSandbox(const std::vector<std::string>& argv) {
+  for (size_t i = 1; i < argv.size(); ++i) {
+    if (argv[i] == "--no-sandbox" || argv[i] == "-no-sandbox")
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int RunHelperProcess(const std::vector<std::string>& argv) {
+  std::vector<const char*> chromium_argv;
+  for (const std::string& argument : argv)
+    chromium_argv.push_back(argument.c_str());
+  chromium_argv.push_back(nullptr);
+
+  // Qt's helper executable gives its helpers a core application (WebEngine
+  // asks it for paths and the application name). Qt may reorder the vector
+  // it is given, so it gets a copy of its own.
+  std::vector<std::string> qt_arguments(argv);
+  std::vector<char*> qt_argv;
+  for (std::string& argument : qt_arguments)
+    qt_argv.push_back(argument.data());
+  qt_argv.push_back(nullptr);
+  int qt_argc = static_cast<int>(qt_arguments.size());
+  QCoreApplication application(qt_argc, qt_argv.data());
+
+  return QtWebEngineCore::processMain(static_cast<int>(argv.size()),
+                                      chromium_argv.data());
+}
+
+std::string CurrentExecutablePath() {
+  char path[4096];
+  ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
+  if (length <= 0)
+    return std::string();
+  return std::string(path, static_cast<size_t>(length));
+}
+
+bool CanReachDisplay(std::string* message) {
+  // The user chose a platform plugin (offscreen, wayland, ...): trust it.
+  if (EnvironmentHas("QT_QPA_PLATFORM"))
+    return true;
+  if (!EnvironmentHas("DISPLAY")) {
+    if (EnvironmentHas("WAYLAND_DISPLAY"))
+      return true;
+    *message =
+        "no display: neither DISPLAY nor WAYLAND_DISPLAY is set. Run it in a "
+        "desktop session or under a virtual display (for example xvfb-run).";
+    return false;
+  }
+  // Qt aborts the process when its X server cannot be reached; ask first,
+  // through the same library Qt's X11 plugin uses.
+  void* xcb = dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL);
+  if (!xcb)
+    return true;  // Qt will say what is missing.
+  using Connect = void* (*)(const char*, int*);
+  using HasError = int (*)(void*);
+  using Disconnect = void (*)(void*);
+  auto connect = reinterpret_cast<Connect>(dlsym(xcb, "xcb_connect"));
+  auto has_error =
+      reinterpret_cast<HasError>(dlsym(xcb, "xcb_connection_has_error"));
+  auto disconnect = reinterpret_cast<Disconnect>(dlsym(xcb, "xcb_disconnect"));
+  bool reached = true;
+  if (connect && has_error && disconnect) {
+    void* connection = connect(nullptr, nullptr);
+    reached = connection && has_error(connection) == 0;
+    if (connection)
+      disconnect(connection);
+  }
+  dlclose(xcb);
+  if (!reached) {
+    *message = std::string("cannot open the X display \"") +
+               std::getenv("DISPLAY") +
+               "\" (is the X server running, and may this user use it?).";
+  }
+  return reached;
+}
+
+SandboxDecision DecideSandbox(bool no_sandbox,
+                              const std::vector<std::string>& argv) {
+  SandboxDecision decision;
+  const char* reason = nullptr;
+  if (no_sandbox)
+    reason = "the no_sandbox setting";
+  else if (ArgumentsHaveNoSandbox(argv))
+    reason = "the switch --no-sandbox";
+  else if (EnvironmentIs("VARNHOLT_ALLOW_NO_SANDBOX", "1"))
+    reason = "VARNHOLT_ALLOW_NO_SANDBOX=1";
+  else if (EnvironmentHas("QTWEBENGINE_DISABLE_SANDBOX") &&
+           !EnvironmentIs("QTWEBENGINE_DISABLE_SANDBOX", "0"))
+    reason = "QTWEBENGINE_DISABLE_SANDBOX";
+  else if (ChromiumFlagsHaveNoSandbox())
+    reason = "--no-sandbox in QTWEBENGINE_CHROMIUM_FLAGS";
+
+  if (reason) {
+    decision.action = SandboxDecision::Action::kUnsandboxed;
+    decision.message = std::string("warning: the browser sandbox is OFF (") +
+                       reason +
+                       "): web pages run without the sandbox's protection.";
+    return decision;
+  }
+  if (geteuid() == 0) {
+    decision.action = SandboxDecision::Action::kRefuse;
+    decision.message =
+        "refusing to run as root: Chromium's sandbox cannot protect a "
+        "browser that runs as root. Start it as an ordinary user (for "
+        "example: runuser -u USER -- ...). To run without the sandbox at "
+        "your own risk, set VARNHOLT_ALLOW_NO_SANDBOX=1.";
+  }
+  return decision;
+}
+
+}  // namespace qt_engine

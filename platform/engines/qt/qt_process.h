@@ -1,0 +1,48 @@
+// Process-wide pieces of the Qt engine: the helper processes, the sandbox
+// policy and the checks made before the browser process starts Qt.
+
+#ifndef PLATFORM_ENGINES_QT_QT_PROCESS_H_
+#define PLATFORM_ENGINES_QT_QT_PROCESS_H_
+
+#include <string>
+#include <vector>
+
+namespace qt_engine {
+
+// Runs one of Chromium's helper processes (renderer, GPU, utility, zygote)
+// in this process, as Qt's own helper executable would, and answers its exit
+// code. |argv| is the helper's command line, program first.
+int RunHelperProcess(const std::vector<std::string>& argv);
+
+// The path of the running executable, which Chromium starts again for its
+// helpers. Empty when it cannot be found.
+std::string CurrentExecutablePath();
+
+// Whether a window system can be reached. When not, |message| says why.
+bool CanReachDisplay(std::string* message);
+
+// What the browser process does about Chromium's sandbox.
+struct SandboxDecision {
+  enum class Action {
+    // Run with the sandbox.
+    kSandboxed,
+    // Run without the sandbox; whoever started the process asked for it.
+    kUnsandboxed,
+    // Do not run: the sandbox cannot work here and nobody opted out.
+    kRefuse,
+  };
+  Action action = Action::kSandboxed;
+  // What to tell the user on stderr (empty when sandboxed).
+  std::string message;
+};
+
+// Decides from the effective user, the framework setting |no_sandbox|, the
+// command line and the environment. Switching the sandbox off is always an
+// explicit choice: the setting, the switch --no-sandbox, or the environment
+// variable VARNHOLT_ALLOW_NO_SANDBOX=1 (or Qt's QTWEBENGINE_DISABLE_SANDBOX).
+SandboxDecision DecideSandbox(bool no_sandbox,
+                              const std::vector<std::string>& argv);
+
+}  // namespace qt_engine
+
+#endif  // PLATFORM_ENGINES_QT_QT_PROCESS_H_

@@ -1,0 +1,90 @@
+#include "platform/engines/qt/qt_widgets.h"
+
+#include <QCloseEvent>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QWebEngineView>
+
+namespace qt_engine {
+
+TopLevelWindow::TopLevelWindow(std::function<void()> on_close_requested)
+    : on_close_requested_(std::move(on_close_requested)) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+}
+
+TopLevelWindow::~TopLevelWindow() = default;
+
+void TopLevelWindow::SetContent(QWidget* content) {
+  if (content_ == content)
+    return;
+  if (content_) {
+    layout()->removeWidget(content_);
+    content_->hide();
+    content_->setParent(nullptr);
+  }
+  content_ = content;
+  if (content_) {
+    layout()->addWidget(content_);
+    content_->show();
+  }
+}
+
+void TopLevelWindow::SetCaption(const QString& title) {
+  // Qt drops a lone "[*]" from captions and turns "[*][*]" into "[*]".
+  QString caption = title;
+  caption.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+  setWindowTitle(caption);
+}
+
+void TopLevelWindow::closeEvent(QCloseEvent* event) {
+  // The owner decides; the report is posted so that it may destroy this
+  // window without pulling it from under its own event handler.
+  event->ignore();
+  QMetaObject::invokeMethod(
+      this, [this] { on_close_requested_(); }, Qt::QueuedConnection);
+}
+
+EnginePage::EnginePage(QWebEngineProfile* profile, QObject* parent)
+    : QWebEnginePage(profile, parent) {}
+
+EnginePage::~EnginePage() = default;
+
+QWebEnginePage* EnginePage::createWindow(WebWindowType type) {
+  // Popups are placed by the engine from newWindowRequested; one that it
+  // did not take is refused.
+  return nullptr;
+}
+
+bool EnginePage::javaScriptConfirm(const QUrl& security_origin,
+                                   const QString& message) {
+  if (!unload_pending_)
+    return QWebEnginePage::javaScriptConfirm(security_origin, message);
+
+  // Chromium suppresses every other dialog while beforeunload runs, so
+  // this question is the page's wish to stay.
+  QMessageBox box(QWebEngineView::forPage(this));
+  box.setWindowTitle(QStringLiteral("Leave site?"));
+  box.setIcon(QMessageBox::Question);
+  box.setText(QStringLiteral("Leave site?"));
+  box.setInformativeText(message);
+  QPushButton* leave =
+      box.addButton(QStringLiteral("&Leave"), QMessageBox::AcceptRole);
+  QPushButton* stay =
+      box.addButton(QStringLiteral("&Stay"), QMessageBox::RejectRole);
+  // Staying loses nothing, so a stray Enter stays.
+  box.setDefaultButton(stay);
+  box.setEscapeButton(stay);
+  box.exec();
+  bool proceed = box.clickedButton() == leave;
+  if (!proceed && unload_pending_) {
+    unload_pending_ = false;
+    if (on_unload_refused_)
+      on_unload_refused_();
+  }
+  return proceed;
+}
+
+}  // namespace qt_engine

@@ -1,0 +1,70 @@
+// The Qt objects behind the engine's windows and pages.
+
+#ifndef PLATFORM_ENGINES_QT_QT_WIDGETS_H_
+#define PLATFORM_ENGINES_QT_QT_WIDGETS_H_
+
+#include <QWebEnginePage>
+#include <QWidget>
+
+#include <functional>
+
+class QCloseEvent;
+class QWebEngineProfile;
+
+namespace qt_engine {
+
+// A top-level window of the window system. It never closes by itself: a
+// close request (the close button, the window manager) is handed to
+// |on_close_requested| and the window stays, until the engine destroys it.
+class TopLevelWindow : public QWidget {
+ public:
+  explicit TopLevelWindow(std::function<void()> on_close_requested);
+  ~TopLevelWindow() override;
+
+  // Shows |content| as the window's only content (null: none). The previous
+  // content is taken out, not deleted.
+  void SetContent(QWidget* content);
+  QWidget* content() const { return content_; }
+
+  // Sets the caption to |title| exactly (Qt would otherwise treat "[*]" as a
+  // placeholder).
+  void SetCaption(const QString& title);
+
+ protected:
+  // QWidget:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  std::function<void()> on_close_requested_;
+  QWidget* content_ = nullptr;
+};
+
+// A page that takes part in the close sequence: while the engine runs its
+// beforeunload step, the page's "leave this page?" question is asked with a
+// dialog of the engine, and a "stay" answer is handed to |on_unload_refused|.
+class EnginePage : public QWebEnginePage {
+ public:
+  EnginePage(QWebEngineProfile* profile, QObject* parent);
+  ~EnginePage() override;
+
+  // Marks the beforeunload step of the engine as running (or over).
+  void set_unload_pending(bool pending) { unload_pending_ = pending; }
+  bool unload_pending() const { return unload_pending_; }
+  void set_on_unload_refused(std::function<void()> callback) {
+    on_unload_refused_ = std::move(callback);
+  }
+
+ protected:
+  // QWebEnginePage:
+  QWebEnginePage* createWindow(WebWindowType type) override;
+  bool javaScriptConfirm(const QUrl& security_origin,
+                         const QString& message) override;
+
+ private:
+  bool unload_pending_ = false;
+  std::function<void()> on_unload_refused_;
+};
+
+}  // namespace qt_engine
+
+#endif  // PLATFORM_ENGINES_QT_QT_WIDGETS_H_
