@@ -1,0 +1,233 @@
+// The entry: sub-processes, the browser process from start-up to exit, the
+// framework settings, and what the entry owns.
+
+#include <algorithm>
+#include <cstddef>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "shell/app.h"
+#include "tests/shell/shell_test_support.h"
+
+namespace shell_test {
+namespace {
+
+using EntryTest = ShellTest;
+
+// The framework calls that the entry's steps make, in order, as labels:
+// "HasSwitch(name)", "CefRunWinMainWithPreferredStackSize(outer|nested)",
+// otherwise the name. The framework's own reading of the process command
+// line inside CefExecuteProcess is left out.
+std::vector<std::string> EntryCalls() {
+  static const std::set<std::string> kNames = {
+      "CefRunWinMainWithPreferredStackSize",
+      "CefEnableHighDPISupport",
+      "cef_sandbox_info_create",
+      "CefExecuteProcess",
+      "engine.RunSubprocess",
+      "CreateCommandLine",
+      "InitFromString",
+      "HasSwitch",
+      "CefInitialize",
+      "CefRunMessageLoop",
+      "CefShutdown",
+      "cef_sandbox_info_destroy",
+  };
+  std::vector<std::string> labels;
+  for (const scripted::Call& call : engine().calls()) {
+    if (!kNames.count(call.name))
+      continue;
+    if (call.name == "HasSwitch" ||
+        call.name == "CefRunWinMainWithPreferredStackSize") {
+      labels.push_back(call.name + "(" + call.args.at(0) + ")");
+    } else {
+      labels.push_back(call.name);
+    }
+  }
+  const std::vector<std::string> framework_read = {
+      "CreateCommandLine", "InitFromString", "HasSwitch(type)"};
+  for (auto it = labels.begin(); it != labels.end(); ++it) {
+    if (*it == "CefExecuteProcess" &&
+        labels.end() - (it + 1) >=
+            static_cast<std::ptrdiff_t>(framework_read.size()) &&
+        std::equal(framework_read.begin(), framework_read.end(), it + 1)) {
+      labels.erase(it + 1, it + 1 + framework_read.size());
+      break;
+    }
+  }
+  return labels;
+}
+
+struct SubprocessCase {
+  const char* name;
+  int exit_code;
+};
+
+class SubprocessTest : public EntryTest,
+                       public ::testing::WithParamInterface<SubprocessCase> {};
+
+TEST_P(SubprocessTest, ReturnsTheEngineExitCodeAndCreatesNothingOfItsOwn) {
+  engine().SetSubprocessExitCode(GetParam().exit_code);
+
+  EXPECT_EQ(RunShell({"--type=renderer", "--enable-chrome-runtime"}),
+            GetParam().exit_code);
+
+  // No command line, settings or application object of the shell's: once
+  // the framework has run the sub-process, only the sandbox information is
+  // destroyed.
+  EXPECT_EQ(EntryCalls(),
+            (std::vector<std::string>{
+                "CefRunWinMainWithPreferredStackSize(outer)",
+                "CefEnableHighDPISupport", "cef_sandbox_info_create",
+                "CefExecuteProcess", "engine.RunSubprocess",
+                "cef_sandbox_info_destroy"}));
+  EXPECT_EQ(engine().calls().back().name, "cef_sandbox_info_destroy");
+  const auto execute = engine().CallsNamed("CefExecuteProcess");
+  ASSERT_EQ(execute.size(), 1u);
+  EXPECT_EQ(execute[0].args,
+            (std::vector<std::string>{"instance=set", "application=null",
+                                      "sandbox_info=valid"}));
+  EXPECT_FALSE(engine().initialized());
+}
+
+INSTANTIATE_TEST_SUITE_P(ExitCodes,
+                         SubprocessTest,
+                         ::testing::Values(SubprocessCase{"Zero", 0},
+                                           SubprocessCase{"One", 1},
+                                           SubprocessCase{"Large", 0x7FFFFFFF}),
+                         [](const auto& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST_F(EntryTest, BrowserProcessRunsEveryStepInOrderAndExitsWithZero) {
+  engine().AddStep([] {
+    EXPECT_NE(ShellClient::GetInstance(), nullptr);
+    CloseWindowOf(MainBrowser());
+  });
+
+  EXPECT_EQ(RunShell({}), 0);
+
+  // The outer run only passes on the nested run's result; the sandbox
+  // information is created first and destroyed last.
+  EXPECT_EQ(EntryCalls(),
+            (std::vector<std::string>{
+                "CefRunWinMainWithPreferredStackSize(outer)",
+                "CefRunWinMainWithPreferredStackSize(nested)",
+                "CefEnableHighDPISupport", "cef_sandbox_info_create",
+                "CefExecuteProcess", "CreateCommandLine", "InitFromString",
+                "HasSwitch(enable-chrome-runtime)", "CefInitialize",
+                "CefRunMessageLoop", "HasSwitch(use-views)", "CefShutdown",
+                "cef_sandbox_info_destroy"}));
+  EXPECT_EQ(engine().calls().back().name, "cef_sandbox_info_destroy");
+  EXPECT_TRUE(engine().shut_down());
+  EXPECT_EQ(engine().LiveBrowsers(), 0);
+  EXPECT_EQ(engine().LiveWindows(), 0);
+}
+
+struct SettingsCase {
+  const char* name;
+  std::vector<std::string> switches;
+  bool chrome_runtime;
+};
+
+class SettingsTest : public EntryTest,
+                     public ::testing::WithParamInterface<SettingsCase> {};
+
+TEST_P(SettingsTest, OnlyChromeRuntimeFollowsTheCommandLine) {
+  AddStepClosingMainWindow();
+
+  EXPECT_EQ(RunShell(GetParam().switches), 0);
+
+  // Every other setting keeps its default: the sandbox stays on and the
+  // loop runs on the entry's thread.
+  const auto init = engine().CallsNamed("CefInitialize");
+  ASSERT_EQ(init.size(), 1u);
+  EXPECT_EQ(
+      init[0].args,
+      (std::vector<std::string>{
+          "instance=set", "size=" + std::to_string(sizeof(CefSettings)),
+          "no_sandbox=0", "browser_subprocess_path=",
+          GetParam().chrome_runtime ? "chrome_runtime=1" : "chrome_runtime=0",
+          "multi_threaded_message_loop=0", "external_message_pump=0",
+          "windowless_rendering_enabled=0", "command_line_args_disabled=0",
+          "cache_path=", "root_cache_path=", "log_severity=0",
+          "remote_debugging_port=0", "application=set", "sandbox_info=valid"}));
+  EXPECT_EQ(engine().init_params().chrome_runtime, GetParam().chrome_runtime);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Switches,
+    SettingsTest,
+    ::testing::Values(
+        SettingsCase{"None", {}, false},
+        SettingsCase{"ChromeRuntime", {"--enable-chrome-runtime"}, true},
+        // Presence alone counts.
+        SettingsCase{"ChromeRuntimeWithValue",
+                     {"--enable-chrome-runtime=0"},
+                     true},
+        SettingsCase{"OtherSwitches",
+                     {"--use-views", "--url=https://example.org/",
+                      "--no-sandbox", "--remote-debugging-port=9222"},
+                     false},
+        // After "--" nothing is a switch.
+        SettingsCase{"AfterEndOfSwitches",
+                     {"--", "--enable-chrome-runtime"},
+                     false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct CommandLineTextCase {
+  const char* name;
+  std::wstring text;
+  std::string parsed_as;
+  bool chrome_runtime;
+};
+
+class CommandLineTextTest
+    : public EntryTest,
+      public ::testing::WithParamInterface<CommandLineTextCase> {};
+
+// The entry reads the process command line through GetCommandLineW, whatever
+// the arguments the runtime passes to wWinMain.
+TEST_P(CommandLineTextTest, SettingsComeFromTheProcessCommandLineText) {
+  AddStepClosingMainWindow();
+  win32::SetProcessArguments({"varnholt.exe"});
+  win32::SetCommandLineTextForTesting(GetParam().text);
+
+  wchar_t after_program[] = L"--enable-chrome-runtime";
+  EXPECT_EQ(wWinMain(nullptr, nullptr, after_program, SW_SHOWDEFAULT), 0);
+
+  const auto init = engine().CallsNamed("InitFromString");
+  ASSERT_FALSE(init.empty());
+  EXPECT_EQ(init.back().args.at(0), GetParam().parsed_as);
+  EXPECT_EQ(engine().init_params().chrome_runtime, GetParam().chrome_runtime);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts,
+    CommandLineTextTest,
+    ::testing::Values(CommandLineTextCase{"Empty", L"", "", false},
+                      CommandLineTextCase{"ProgramOnly", L"varnholt.exe",
+                                          "varnholt.exe", false},
+                      CommandLineTextCase{
+                          "ChromeRuntime",
+                          L"\"C:\\Program Files\\varnholt\\varnholt.exe\" "
+                          L"--enable-chrome-runtime",
+                          "\"C:\\Program Files\\varnholt\\varnholt.exe\" "
+                          "--enable-chrome-runtime",
+                          true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EntryTest, FailedInitializeStillRunsTheLoopAndShutsDown) {
+  engine().SetInitializeFails(true);
+
+  EXPECT_EQ(RunShell({}), 0);
+
+  EXPECT_EQ(engine().CountCalls("CefRunMessageLoop"), 1);
+  EXPECT_EQ(engine().CountCalls("CefShutdown"), 1);
+  EXPECT_EQ(engine().calls().back().name, "cef_sandbox_info_destroy");
+  EXPECT_TRUE(engine().browsers().empty());
+}
+
+}  // namespace
+}  // namespace shell_test

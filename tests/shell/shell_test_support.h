@@ -1,0 +1,224 @@
+// Shared pieces of the shell's tests: a fixture that runs the entry over the
+// scripted engine and checks that nothing is left behind, and small doubles
+// of framework objects for tests that call the shell's objects directly.
+
+#ifndef TESTS_SHELL_SHELL_TEST_SUPPORT_H_
+#define TESTS_SHELL_SHELL_TEST_SUPPORT_H_
+
+#include <windows.h>
+
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "platform/cef/cef_base.h"
+#include "platform/cef/cef_browser.h"
+#include "platform/cef/cef_client.h"
+#include "platform/cef/cef_command_line.h"
+#include "platform/cef/cef_views.h"
+#include "platform/engines/scripted/scripted_engine.h"
+#include "platform/sandbox/cef_sandbox_win.h"
+#include "platform/win32/process.h"
+#include "shell/client.h"
+
+namespace shell_test {
+
+using cef_engine::BrowserId;
+using cef_engine::WindowId;
+
+inline scripted::ScriptedEngine& engine() {
+  return scripted::ScriptedEngine::Get();
+}
+
+// Every test starts from a fresh engine and process state and must end with
+// every object of the shell's (and every double) gone.
+class ShellTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    live_objects_ = cef_internal::LiveRefCountedObjects();
+    engine().Reset();
+    engine().SetFailureHandler([](const std::string& message) {
+      ADD_FAILURE() << "scripted engine: " << message;
+    });
+    ResetChromeRuntimeCacheForTesting();
+  }
+
+  void TearDown() override {
+    EXPECT_EQ(ShellClient::GetInstance(), nullptr);
+    EXPECT_EQ(cef_internal::LiveRefCountedObjects(), live_objects_)
+        << "objects of the shell's left alive";
+    EXPECT_EQ(cef_sandbox::LiveSandboxInfos(), 0);
+  }
+
+  // Runs the entry as the runtime would, with |switches| after the program
+  // path. Answers the exit code.
+  int RunShell(const std::vector<std::string>& switches) {
+    std::vector<std::string> argv = {
+        "C:\\Program Files\\varnholt\\varnholt.exe"};
+    argv.insert(argv.end(), switches.begin(), switches.end());
+    return win32::RunWinMain(argv, wWinMain);
+  }
+
+  // The browser that the shell opened itself (no opener), 0 if none.
+  static BrowserId MainBrowser() {
+    for (const auto& [id, state] : engine().browsers()) {
+      if (state.opener == 0)
+        return id;
+    }
+    return 0;
+  }
+
+  static WindowId WindowOf(BrowserId browser) {
+    return engine().browsers().at(browser).window;
+  }
+
+  static const scripted::WindowState& WindowStateOf(BrowserId browser) {
+    return engine().windows().at(WindowOf(browser));
+  }
+
+  // Closes the window of |browser| as the user would.
+  static void CloseWindowOf(BrowserId browser) {
+    engine().UserClosesWindow(WindowOf(browser));
+  }
+
+  // Adds a step that closes the main browser's window, ending a plain run.
+  static void AddStepClosingMainWindow() {
+    engine().AddStep([] { CloseWindowOf(MainBrowser()); });
+  }
+
+  // Names of the calls recorded so far, in order, restricted to |names|.
+  static std::vector<std::string> CallSequence(
+      const std::vector<std::string>& names) {
+    std::vector<std::string> sequence;
+    for (const auto& call : engine().calls()) {
+      for (const auto& name : names) {
+        if (call.name == name)
+          sequence.push_back(call.name);
+      }
+    }
+    return sequence;
+  }
+
+  // How often HasSwitch was asked about |name|.
+  static int HasSwitchCount(const std::string& name) {
+    int count = 0;
+    for (const auto& call : engine().CallsNamed("HasSwitch")) {
+      if (!call.args.empty() && call.args[0] == name)
+        ++count;
+    }
+    return count;
+  }
+
+ private:
+  int live_objects_ = 0;
+};
+
+// A fixture for direct calls of the shell's objects: the framework is not
+// running, but the process's command line is set as the framework would
+// set it.
+class ShellObjectTest : public ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    SetGlobalSwitches({});
+  }
+
+  void TearDown() override {
+    cef_internal::ResetGlobalCommandLineForTesting();
+    ShellTest::TearDown();
+  }
+
+  static void SetGlobalSwitches(const std::vector<std::string>& switches) {
+    std::vector<std::string> argv = {"varnholt.exe"};
+    argv.insert(argv.end(), switches.begin(), switches.end());
+    cef_internal::SetGlobalCommandLine(argv);
+  }
+};
+
+// A browser and its host in one object. |id| names the browser: two doubles
+// with the same id denote the same browser, as two framework references to
+// one browser would.
+class FakeBrowser : public CefBrowser, public CefBrowserHost {
+ public:
+  explicit FakeBrowser(int id, bool try_close_answer = true)
+      : id_(id), try_close_answer_(try_close_answer) {}
+
+  int try_close_calls() const { return try_close_calls_; }
+
+  // CefBrowser:
+  CefRefPtr<CefBrowserHost> GetHost() override { return this; }
+  int GetIdentifier() override { return id_; }
+  bool IsSame(CefRefPtr<CefBrowser> that) override {
+    return that && that->GetIdentifier() == id_;
+  }
+  bool IsPopup() override { return false; }
+  bool IsLoading() override { return false; }
+  CefRefPtr<CefFrame> GetMainFrame() override { return nullptr; }
+  CefRefPtr<CefFrame> GetFrame(int64_t identifier) override { return nullptr; }
+
+  // CefBrowserHost:
+  CefRefPtr<CefBrowser> GetBrowser() override { return this; }
+  void CloseBrowser(bool force_close) override {}
+  bool TryCloseBrowser() override {
+    ++try_close_calls_;
+    return try_close_answer_;
+  }
+  CefWindowHandle GetWindowHandle() override { return nullptr; }
+  CefRefPtr<CefClient> GetClient() override { return nullptr; }
+  void SetFocus(bool focus) override {}
+
+ protected:
+  ~FakeBrowser() override = default;
+
+ private:
+  const int id_;
+  const bool try_close_answer_;
+  int try_close_calls_ = 0;
+
+  IMPLEMENT_REFCOUNTING(FakeBrowser);
+};
+
+// A frame that records what it is asked to load.
+class FakeFrame : public CefFrame {
+ public:
+  explicit FakeFrame(int64_t id) : id_(id) {}
+
+  const std::vector<std::string>& loads() const { return loads_; }
+
+  // CefFrame:
+  bool IsValid() override { return true; }
+  void LoadURL(const CefString& url) override {
+    loads_.push_back(url.ToString());
+  }
+  bool IsMain() override { return id_ == 0; }
+  int64_t GetIdentifier() override { return id_; }
+  CefString GetName() override { return CefString(); }
+  CefString GetURL() override { return CefString(); }
+  CefRefPtr<CefBrowser> GetBrowser() override { return nullptr; }
+
+ private:
+  ~FakeFrame() override = default;
+
+  const int64_t id_;
+  std::vector<std::string> loads_;
+
+  IMPLEMENT_REFCOUNTING(FakeFrame);
+};
+
+namespace {
+
+// Prints a row of a table of cases by its name, in failure messages and in
+// the names of the tests.
+template <class Case>
+auto operator<<(std::ostream& os, const Case& row)
+    -> decltype(row.name, std::declval<std::ostream&>()) {
+  return os << row.name;
+}
+
+}  // namespace
+
+}  // namespace shell_test
+
+#endif  // TESTS_SHELL_SHELL_TEST_SUPPORT_H_
