@@ -4,9 +4,24 @@
 
 namespace cef_internal {
 
+namespace {
+
+// Every call arrives on the UI thread, so a plain depth will do.
+int g_framework_call_depth = 0;
+
+}  // namespace
+
+ScopedFrameworkCalls::ScopedFrameworkCalls() {
+  ++g_framework_call_depth;
+}
+
+ScopedFrameworkCalls::~ScopedFrameworkCalls() {
+  --g_framework_call_depth;
+}
+
 bool ApiLogEnabled() {
   static const bool enabled = Core::Get().engine().WantsApiCalls();
-  return enabled;
+  return enabled && g_framework_call_depth == 0;
 }
 
 void LogApiCallSlow(const std::string& name,

@@ -10,8 +10,19 @@
 
 namespace cef_internal {
 
-// Whether the linked engine wants to hear of API calls.
+// Whether the linked engine wants to hear of API calls, and the framework
+// is not calling its own API (see ScopedFrameworkCalls).
 bool ApiLogEnabled();
+
+// While one lives, API calls are the framework's own, not the program's,
+// and are not recorded.
+class ScopedFrameworkCalls {
+ public:
+  ScopedFrameworkCalls();
+  ~ScopedFrameworkCalls();
+  ScopedFrameworkCalls(const ScopedFrameworkCalls&) = delete;
+  ScopedFrameworkCalls& operator=(const ScopedFrameworkCalls&) = delete;
+};
 
 // Tells the engine that the program called |name| with |args|.
 void LogApiCallSlow(const std::string& name,

@@ -1,8 +1,6 @@
 // The entry: sub-processes, the browser process from start-up to exit, the
 // framework settings, and what the entry owns.
 
-#include <algorithm>
-#include <cstddef>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,8 +15,7 @@ using EntryTest = ShellTest;
 
 // The framework calls that the entry's steps make, in order, as labels:
 // "HasSwitch(name)", "CefRunWinMainWithPreferredStackSize(outer|nested)",
-// otherwise the name. The framework's own reading of the process command
-// line inside CefExecuteProcess is left out.
+// otherwise the name.
 std::vector<std::string> EntryCalls() {
   static const std::set<std::string> kNames = {
       "CefRunWinMainWithPreferredStackSize",
@@ -43,17 +40,6 @@ std::vector<std::string> EntryCalls() {
       labels.push_back(call.name + "(" + call.args.at(0) + ")");
     } else {
       labels.push_back(call.name);
-    }
-  }
-  const std::vector<std::string> framework_read = {
-      "CreateCommandLine", "InitFromString", "HasSwitch(type)"};
-  for (auto it = labels.begin(); it != labels.end(); ++it) {
-    if (*it == "CefExecuteProcess" &&
-        labels.end() - (it + 1) >=
-            static_cast<std::ptrdiff_t>(framework_read.size()) &&
-        std::equal(framework_read.begin(), framework_read.end(), it + 1)) {
-      labels.erase(it + 1, it + 1 + framework_read.size());
-      break;
     }
   }
   return labels;
