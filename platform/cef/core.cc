@@ -59,6 +59,7 @@ cef_engine::Engine& Core::engine() {
 // ------------------------------------------------------------ Process model
 
 int Core::ExecuteProcess() {
+  ScopedFrameworkCalls framework_calls;
   auto command_line = CefCommandLine::CreateCommandLine();
   command_line->InitFromString(GetCommandLineW());
   const std::vector<std::string> argv = command_line->argv();
@@ -73,6 +74,7 @@ int Core::ExecuteProcess() {
 bool Core::Initialize(const CefSettings& settings, CefRefPtr<CefApp> app) {
   if (initialized_)
     return false;
+  ScopedFrameworkCalls framework_calls;
   if (!CefCommandLine::GetGlobalCommandLine()) {
     auto command_line = CefCommandLine::CreateCommandLine();
     command_line->InitFromString(GetCommandLineW());
