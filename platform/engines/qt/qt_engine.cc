@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QScreen>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineLoadingInfo>
@@ -167,6 +168,10 @@ bool QtEngine::Initialize(const cef_engine::InitParams& params,
   qt_argv_.push_back(nullptr);
   qt_argc_ = static_cast<int>(qt_arguments_.size());
 
+  // Qt WebEngine reports its graphics set-up at info level on every start;
+  // QT_LOGGING_RULES still overrides this.
+  QLoggingCategory::setFilterRules(
+      QStringLiteral("qt.webenginecontext.info=false"));
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   application_ = std::make_unique<QApplication>(qt_argc_, qt_argv_.data());
   // Windows close when the framework says so, and the loop ends when it
