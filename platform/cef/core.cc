@@ -7,7 +7,9 @@
 #include "platform/cef/api_log.h"
 #include "platform/cef/cef_command_line.h"
 #include "platform/cef/objects.h"
+#if !defined(_WIN32)
 #include "platform/win32/process.h"
+#endif
 
 namespace cef_internal {
 
@@ -43,9 +45,14 @@ Core& Core::Get() {
 }
 
 Core::Core() {
+#if !defined(_WIN32)
+  // Elsewhere the program's SetWindowTextW is ours and reaches the engine
+  // through the core; on Windows it is the system's and acts on the real
+  // window that the engine names by NativeWindowHandle.
   win32::SetWindowTextSink([](HWND hwnd, const std::u16string& text) {
     return Core::Get().SetNativeWindowText(hwnd, text);
   });
+#endif
 }
 
 Core::~Core() = default;
@@ -305,6 +312,8 @@ void Core::LoadUrl(BrowserImpl* browser,
 
 // static
 HWND Core::HandleForWindow(WindowId window) {
+  if (void* native = Get().engine().NativeWindowHandle(window))
+    return static_cast<HWND>(native);
   return reinterpret_cast<HWND>(static_cast<intptr_t>(window));
 }
 

@@ -18,6 +18,13 @@
 #include <string>
 #include <vector>
 
+#if defined(_WIN32)
+// <windows.h> maps CreateWindow to CreateWindowW; the seam's own
+// CreateWindow must keep its name in every file that sees both.
+#include <windows.h>
+#undef CreateWindow
+#endif
+
 namespace cef_engine {
 
 using WindowId = int;
@@ -154,6 +161,10 @@ class Engine {
   virtual void ShowWindow(WindowId window) = 0;
   virtual void HideWindow(WindowId window) = 0;
   virtual void SetWindowTitle(WindowId window, const std::u16string& title) = 0;
+  // The window system's own handle (an HWND) of |window|, which the program
+  // then uses with the window system's functions. Null: the engine's windows
+  // are not the system's, and the core names them by a handle of its own.
+  virtual void* NativeWindowHandle(WindowId window) { return nullptr; }
   // Destroys the window; whatever browser it shows has been destroyed or
   // detached before.
   virtual void DestroyWindow(WindowId window) = 0;

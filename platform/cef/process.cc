@@ -1,9 +1,6 @@
 // The process model: the entry's run on the framework's stack, helper
 // processes, start-up, the message loop and shutdown.
 
-#include <sys/mman.h>
-#include <ucontext.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -12,6 +9,7 @@
 #include "platform/cef/cef_app.h"
 #include "platform/cef/cef_command_line.h"
 #include "platform/cef/core.h"
+#include "platform/cef/preferred_stack.h"
 #include "platform/sandbox/cef_sandbox_win.h"
 
 namespace {
@@ -22,7 +20,6 @@ using cef_internal::LogApiCall;
 // The framework's preferred stack for the browser process's main thread:
 // room for the engine's deep call chains, whatever the executable reserved.
 constexpr size_t kPreferredStackSize = 8 * 1024 * 1024;
-constexpr size_t kGuardSize = 64 * 1024;
 
 struct NestedRun {
   wWinMainPtr entry = nullptr;
@@ -30,14 +27,12 @@ struct NestedRun {
   LPWSTR command_line = nullptr;
   int show_command = 0;
   int result = 0;
-  ucontext_t caller;
 };
 
-NestedRun* g_nested_run = nullptr;
 bool g_in_nested_run = false;
 
-void RunNested() {
-  NestedRun* run = g_nested_run;
+void RunNested(void* data) {
+  NestedRun* run = static_cast<NestedRun*>(data);
   run->result =
       run->entry(run->instance, nullptr, run->command_line, run->show_command);
 }
@@ -74,39 +69,19 @@ int CefRunWinMainWithPreferredStackSize(wWinMainPtr wWinMain,
   if (IsHelperProcess())
     return -1;
 
-  void* stack =
-      mmap(nullptr, kPreferredStackSize + kGuardSize, PROT_READ | PROT_WRITE,
-           MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
-  if (stack == MAP_FAILED) {
-    // No bigger stack to be had: the caller goes on on its own stack.
-    return -1;
-  }
-  // The lowest pages stay inaccessible so that an overflow faults.
-  mprotect(stack, kGuardSize, PROT_NONE);
-
   NestedRun run;
   run.entry = wWinMain;
   run.instance = hInstance;
   run.command_line = lpCmdLine;
   run.show_command = nCmdShow;
-  ucontext_t nested;
-  getcontext(&nested);
-  nested.uc_stack.ss_sp = static_cast<char*>(stack) + kGuardSize;
-  nested.uc_stack.ss_size = kPreferredStackSize;
-  nested.uc_link = &run.caller;
-  makecontext(&nested, RunNested, 0);
-
-  g_nested_run = &run;
   g_in_nested_run = true;
-  swapcontext(&run.caller, &nested);
+  const bool ran =
+      cef_internal::RunOnOwnStack(kPreferredStackSize, &RunNested, &run);
   g_in_nested_run = false;
-  g_nested_run = nullptr;
-  munmap(stack, kPreferredStackSize + kGuardSize);
-
-  // A process exit status here is 8 bits wide; reducing the result the way
-  // the system would keeps it at 0 or more, so the caller never mistakes a
-  // finished run for one that must go on.
-  return static_cast<int>(static_cast<unsigned>(run.result) & 0xFF);
+  // No bigger stack to be had: the caller goes on on its own stack.
+  if (!ran)
+    return -1;
+  return cef_internal::ExitCodeOfRun(run.result);
 }
 
 void CefEnableHighDPISupport() {

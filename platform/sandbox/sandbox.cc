@@ -1,14 +1,12 @@
 #include "platform/sandbox/cef_sandbox_win.h"
 
 #include <cstdint>
-#include <fstream>
 #include <mutex>
 #include <set>
 #include <string>
 
 #include "platform/cef/api_log.h"
-
-#define SANDBOX_EXPORT __attribute__((visibility("default")))
+#include "platform/sandbox/sandbox_export.h"
 
 namespace {
 
@@ -64,23 +62,6 @@ void cef_sandbox_info_destroy(void* sandbox_info) {
   auto* info = static_cast<SandboxInfo*>(sandbox_info);
   info->magic = 0;
   delete info;
-}
-
-// Linux confines a sandboxed process with seccomp. A process that cannot
-// even read its own status has been shut out of the file system, which only
-// a sandbox does.
-SANDBOX_EXPORT bool IsSandboxedProcess() {
-  std::ifstream status("/proc/self/status");
-  if (!status)
-    return true;
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.starts_with("Seccomp:")) {
-      const size_t digit = line.find_first_of("0123456789");
-      return digit != std::string::npos && line[digit] != '0';
-    }
-  }
-  return false;
 }
 
 SANDBOX_EXPORT void* GetHandleVerifier() {
