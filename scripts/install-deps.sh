@@ -18,6 +18,9 @@ PACKAGES=(
   xdotool
   imagemagick
   python3
+  # The Windows x86 image (scripts/test-image.sh).
+  g++-mingw-w64-i686
+  binutils-mingw-w64-i686
 )
 
 missing=()

@@ -8,4 +8,8 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 scripts/install-deps.sh
 cmake --preset default
 cmake --build --preset default --parallel "$(nproc)"
+
+# The Windows x86 image, built in its own tree and checked field by field.
+scripts/test-image.sh
+
 exec ctest --preset default --output-on-failure
