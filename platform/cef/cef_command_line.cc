@@ -209,8 +209,10 @@ std::vector<std::u16string> SplitCommandLine(std::u16string_view text) {
 }
 
 std::u16string QuoteArgument(std::u16string_view argument) {
+  // Line breaks and other whitespace are quoted too: InitFromString trims
+  // them from the ends of the line, which would cut a last argument short.
   if (!argument.empty() &&
-      argument.find_first_of(u" \t\"") == std::u16string_view::npos) {
+      argument.find_first_of(u" \t\r\n\v\f\"") == std::u16string_view::npos) {
     return std::u16string(argument);
   }
   std::u16string out(1, u'"');

@@ -235,6 +235,7 @@ const QuoteCase kQuoteCases[] = {
     {"Empty", "", R"("")"},
     {"Space", "a b", R"("a b")"},
     {"Tab", "a\tb", "\"a\tb\""},
+    {"LineBreak", "a\r\n", "\"a\r\n\""},
     {"Quote", R"(a"b)", R"("a\"b")"},
     {"BackslashesAloneStay", R"(a\b\)", R"(a\b\)"},
     {"BackslashBeforeClosingQuote", R"(a b\)", R"("a b\\")"},
