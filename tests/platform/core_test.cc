@@ -5,6 +5,7 @@
 #include <pthread.h>
 
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -390,6 +391,43 @@ TEST(PreferredStackTest, NegativeExitCodeIsNeverMistakenForGoOn) {
   EXPECT_EQ(
       CefRunWinMainWithPreferredStackSize(NegativeEntry, nullptr, nullptr, 0),
       255);
+}
+
+[[gnu::noinline]] void ThrowFromDeepFrames(int depth) {
+  volatile char frame[64];
+  std::memset(const_cast<char*>(frame), depth, sizeof(frame));
+  if (depth == 0)
+    throw std::runtime_error("unwound");
+  ThrowFromDeepFrames(depth - 1);
+  frame[0] = 0;
+}
+
+// Covers the stack that the unwound frames used.
+[[gnu::noinline]] int UseStack() {
+  volatile char big[16 * 1024];
+  std::memset(const_cast<char*>(big), 1, sizeof(big));
+  return big[100];
+}
+
+int APIENTRY ThrowingEntry(HINSTANCE, HINSTANCE, LPWSTR, int) {
+  if (CefRunWinMainWithPreferredStackSize(ThrowingEntry, nullptr, nullptr, 0) >=
+      0) {
+    return 99;
+  }
+  try {
+    ThrowFromDeepFrames(16);
+  } catch (const std::runtime_error&) {
+  }
+  return UseStack();
+}
+
+// Sanitizer builds check every stack access: the frames that an exception
+// unwound on the entry's stack must be plain stack again afterwards.
+TEST(PreferredStackTest, StackStaysUsableAfterAnExceptionUnwindsOnIt) {
+  win32::SetProcessArguments({"/opt/varnholt/varnholt"});
+  EXPECT_EQ(
+      CefRunWinMainWithPreferredStackSize(ThrowingEntry, nullptr, nullptr, 0),
+      1);
 }
 
 TEST(PreferredStackTest, HelperProcessesKeepTheirOwnStack) {
