@@ -86,7 +86,7 @@ fi
 # No display: a virtual one, on the first free display number.
 say "no display: starting a virtual one (Xvfb)"
 exec 3<> "${WORK}/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp \
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset \
   >"${WORK}/xvfb.log" 2>&1 &
 XVFB_PID=$!
 for _ in $(seq 100); do

@@ -1,0 +1,496 @@
+"""Runs the real varnholt executable on a virtual display and watches it
+from outside: X11 windows, the process tree, exit codes, files on disk,
+screenshots, and (where a page's text matters) Chromium's remote debugging
+protocol.
+
+Each test module makes one Session: an Xvfb display, a web server on
+127.0.0.1 serving tests/e2e/pages, and a private home. As root the shell
+runs as the unprivileged user varnholt-test (created if missing), so that
+Chromium's sandbox stays on.
+"""
+
+import base64
+import functools
+import http.server
+import json
+import os
+import pwd
+import shutil
+import signal
+import socket
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+import urllib.parse
+import urllib.request
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, os.path.join(ROOT, "scripts"))
+
+import x11_window  # noqa: E402
+
+PAGES = os.path.join(HERE, "pages")
+TEST_USER = os.environ.get("VARNHOLT_TEST_USER", "varnholt-test")
+# The body of /download/report.csv.
+REPORT_BYTES = b"".join(b"row %05d,%s\n" % (i, b"x" * 40) for i in range(4000))
+
+
+def wait_for(condition, timeout=20.0, interval=0.1, what="condition"):
+    """Polls |condition| until it answers something true; returns that."""
+    deadline = time.monotonic() + timeout
+    while True:
+        result = condition()
+        if result:
+            return result
+        if time.monotonic() > deadline:
+            raise AssertionError("timed out after %.0f s waiting for %s" %
+                                 (timeout, what))
+        time.sleep(interval)
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class _Handler(http.server.SimpleHTTPRequestHandler):
+    extensions_map = dict(http.server.SimpleHTTPRequestHandler.extensions_map)
+    extensions_map[".html"] = "text/html; charset=utf-8"
+
+    def do_GET(self):
+        if self.path.startswith("/download/report.csv"):
+            self.send_response(200)
+            self.send_header("Content-Type", "text/csv")
+            self.send_header("Content-Disposition",
+                             'attachment; filename="report.csv"')
+            self.send_header("Content-Length", str(len(REPORT_BYTES)))
+            self.end_headers()
+            self.wfile.write(REPORT_BYTES)
+            return
+        if self.path.startswith("/slow/"):
+            # A page that takes its time, so the window is seen before it.
+            time.sleep(2)
+            self.path = self.path[len("/slow"):]
+        super().do_GET()
+
+    def log_message(self, *args):
+        pass
+
+
+class Server:
+    """The test pages on 127.0.0.1, on a port of their own."""
+
+    def __init__(self):
+        handler = functools.partial(_Handler, directory=PAGES)
+        self._httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0),
+                                                      handler)
+        self.port = self._httpd.server_address[1]
+        self._thread = threading.Thread(target=self._httpd.serve_forever,
+                                        daemon=True)
+        self._thread.start()
+
+    def url(self, path):
+        return "http://127.0.0.1:%d/%s" % (self.port, path.lstrip("/"))
+
+    def stop(self):
+        self._httpd.shutdown()
+        self._httpd.server_close()
+
+
+def _descendants(pid):
+    """Every process below |pid|, from /proc."""
+    children = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % entry) as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        children.setdefault(int(fields[1]), []).append(int(entry))
+    found, todo = [], [pid]
+    while todo:
+        for child in children.get(todo.pop(), []):
+            found.append(child)
+            todo.append(child)
+    return found
+
+
+def process_info(pid):
+    """exe, argv, Seccomp mode and namespace pids of |pid| (None if gone)."""
+    try:
+        exe = os.readlink("/proc/%d/exe" % pid)
+        with open("/proc/%d/cmdline" % pid, "rb") as f:
+            argv = [a.decode() for a in f.read().split(b"\0") if a]
+        status = {}
+        with open("/proc/%d/status" % pid) as f:
+            for line in f:
+                key, _, value = line.partition(":")
+                status[key] = value.strip()
+    except OSError:
+        return None
+    return {"pid": pid, "exe": exe, "argv": argv,
+            "seccomp": status.get("Seccomp"), "nspid": status.get("NSpid", ""),
+            "uid": int(status.get("Uid", "0").split()[0])}
+
+
+class Run:
+    """One run of the shell."""
+
+    def __init__(self, session, args, env):
+        self.session = session
+        self.args = args
+        self._log = open(os.path.join(session.work, "run-%d.log" %
+                                      session.next_run_number()), "w+")
+        # runuser sets HOME and friends from the user's entry: the run's
+        # environment is set again after it.
+        command = session.launch_prefix() + [
+            "/usr/bin/env", "-i"] + ["%s=%s" % item for item in env.items()] + [
+            session.binary] + args
+        self.process = subprocess.Popen(
+            command, stdout=self._log, stderr=subprocess.STDOUT,
+            start_new_session=True)
+        self.exit_code = None
+
+    def output(self):
+        self._log.flush()
+        self._log.seek(0)
+        return self._log.read()
+
+    # --- processes -------------------------------------------------------
+
+    def browser_pid(self):
+        """The browser process: the shell itself, below runuser if any."""
+        if not self.session.as_other_user:
+            return self.process.pid
+        children = [p for p in _descendants(self.process.pid)
+                    if (process_info(p) or {}).get("exe") ==
+                    self.session.binary]
+        return min(children) if children else None
+
+    def processes(self):
+        """Every process of the run below the launcher, with its details."""
+        infos = [process_info(p) for p in _descendants(self.process.pid)]
+        return [i for i in infos if i]
+
+    def running(self):
+        return self.process.poll() is None
+
+    def wait_exit(self, timeout=30):
+        try:
+            self.exit_code = self.process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise AssertionError("the shell did not exit within %d s;\n%s" %
+                                 (timeout, self.output()))
+        return self.exit_code
+
+    def kill(self):
+        if self.process.poll() is None:
+            try:
+                os.killpg(self.process.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+            self.process.wait()
+        self._log.close()
+
+    # --- windows ---------------------------------------------------------
+
+    def windows(self):
+        with x11_window.Display(self.session.display) as display:
+            return display.top_level_windows()
+
+    def window_named(self, predicate, timeout=20, what="a window"):
+        def find():
+            for window in self.windows():
+                if predicate(window["name"]):
+                    return window
+            return None
+        return wait_for(find, timeout, what=what)
+
+    def wait_windows(self, count, timeout=20):
+        """Waits until the run shows exactly |count| windows; answers them."""
+        def check():
+            windows = self.windows()
+            return (windows,) if len(windows) == count else None
+        return wait_for(check, timeout, what="%d window(s)" % count)[0]
+
+    def wait_caption(self, window_id, caption, timeout=20):
+        def check():
+            with x11_window.Display(self.session.display) as display:
+                return display.name(window_id) == caption
+        wait_for(check, timeout, what="caption %r" % caption)
+
+    def close_window(self, window_id):
+        with x11_window.Display(self.session.display) as display:
+            display.request_close(window_id)
+
+    def xdotool(self, *args):
+        subprocess.run(["xdotool"] + [str(a) for a in args], check=True,
+                       env=dict(os.environ, DISPLAY=self.session.display))
+
+    def click(self, window, dx=100, dy=100):
+        self.xdotool("mousemove", window["x"] + dx, window["y"] + dy,
+                     "click", 1)
+
+    def focus_and_keys(self, window_id, *keys):
+        self.xdotool("windowfocus", "--sync", window_id)
+        self.xdotool("key", *keys)
+
+    def screenshot(self, name):
+        path = os.path.join(self.session.artifacts, name + ".png")
+        subprocess.run(["import", "-display", self.session.display, "-window",
+                        "root", path], check=True)
+        return path
+
+    # --- page text through remote debugging --------------------------------
+
+    def devtools_targets(self):
+        port = self.session.devtools_port
+        with urllib.request.urlopen("http://127.0.0.1:%d/json/list" % port,
+                                    timeout=5) as answer:
+            return [t for t in json.load(answer) if t.get("type") == "page"]
+
+    def evaluate(self, target, expression):
+        return _devtools_evaluate(target["webSocketDebuggerUrl"], expression)
+
+
+def _devtools_evaluate(ws_url, expression):
+    """Runtime.evaluate over a minimal WebSocket client; answers the value."""
+    parts = urllib.parse.urlparse(ws_url)
+    with socket.create_connection((parts.hostname, parts.port),
+                                  timeout=10) as s:
+        key = base64.b64encode(os.urandom(16)).decode()
+        s.sendall(("GET %s HTTP/1.1\r\nHost: %s:%d\r\nUpgrade: websocket\r\n"
+                   "Connection: Upgrade\r\nSec-WebSocket-Key: %s\r\n"
+                   "Sec-WebSocket-Version: 13\r\n\r\n" %
+                   (parts.path, parts.hostname, parts.port, key)).encode())
+        reply = b""
+        while b"\r\n\r\n" not in reply:
+            chunk = s.recv(4096)
+            if not chunk:
+                raise AssertionError("DevTools closed the connection")
+            reply += chunk
+        if b" 101 " not in reply.split(b"\r\n", 1)[0]:
+            raise AssertionError("DevTools refused: %r" % reply[:200])
+        pending = reply.split(b"\r\n\r\n", 1)[1]
+
+        message = json.dumps({"id": 1, "method": "Runtime.evaluate", "params": {
+            "expression": expression, "returnByValue": True}}).encode()
+        mask = os.urandom(4)
+        header = bytes([0x81])
+        if len(message) < 126:
+            header += bytes([0x80 | len(message)])
+        elif len(message) < 65536:
+            header += bytes([0x80 | 126]) + struct.pack(">H", len(message))
+        else:
+            header += bytes([0x80 | 127]) + struct.pack(">Q", len(message))
+        s.sendall(header + mask + bytes(b ^ mask[i % 4]
+                                        for i, b in enumerate(message)))
+
+        def read(count):
+            nonlocal pending
+            while len(pending) < count:
+                chunk = s.recv(65536)
+                if not chunk:
+                    raise AssertionError("DevTools closed the connection")
+                pending += chunk
+            data, pending = pending[:count], pending[count:]
+            return data
+
+        payload = b""
+        while True:
+            first, second = read(2)
+            length = second & 0x7F
+            if length == 126:
+                length = struct.unpack(">H", read(2))[0]
+            elif length == 127:
+                length = struct.unpack(">Q", read(8))[0]
+            payload += read(length)
+            if not first & 0x80:
+                continue
+            answer = json.loads(payload)
+            payload = b""
+            if answer.get("id") == 1:
+                return answer["result"]["result"].get("value")
+
+
+class Session:
+    """A virtual display, the page server and a private home for the runs
+    of one test module."""
+
+    def __init__(self):
+        self.binary_source = os.environ.get("VARNHOLT_BINARY") or os.path.join(
+            ROOT, "build", "default", "varnholt")
+        if not os.access(self.binary_source, os.X_OK):
+            raise unittest.SkipTest("no varnholt executable at %s" %
+                                    self.binary_source)
+        self.as_other_user = os.geteuid() == 0
+        self.work = tempfile.mkdtemp(prefix="varnholt-e2e.")
+        os.chmod(self.work, 0o755)
+        self.artifacts = os.environ.get("VARNHOLT_E2E_ARTIFACTS") or \
+            os.path.join(self.work, "artifacts")
+        os.makedirs(self.artifacts, exist_ok=True)
+        # A copy of its own: a process of this run is recognised by its
+        # executable, and the test user may not reach the build tree.
+        self.binary = os.path.join(self.work, "varnholt")
+        shutil.copy2(self.binary_source, self.binary)
+        os.chmod(self.binary, 0o755)
+        self._runs = 0
+        self._xvfb = None
+        self.server = None
+        try:
+            self._prepare_user()
+            self._start_display()
+            self.server = Server()
+        except BaseException:
+            self.close()
+            raise
+
+    def next_run_number(self):
+        self._runs += 1
+        return self._runs
+
+    def _prepare_user(self):
+        self.home = os.path.join(self.work, "home")
+        self.runtime_dir = os.path.join(self.work, "runtime")
+        os.makedirs(self.home)
+        os.makedirs(self.runtime_dir, mode=0o700)
+        if not self.as_other_user:
+            self.uid = os.getuid()
+            return
+        try:
+            pwd.getpwnam(TEST_USER)
+        except KeyError:
+            subprocess.run(["useradd", "--create-home", "--shell",
+                            "/usr/sbin/nologin", TEST_USER], check=True)
+        entry = pwd.getpwnam(TEST_USER)
+        self.uid = entry.pw_uid
+        for path in (self.home, self.runtime_dir):
+            os.chown(path, entry.pw_uid, entry.pw_gid)
+
+    def _start_display(self):
+        read_end, write_end = os.pipe()
+        self._xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+             "1280x1024x24", "-nolisten", "tcp", "-noreset"],
+            pass_fds=[write_end], stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        number = b""
+        with os.fdopen(read_end, "rb") as reader:
+            while not number.endswith(b"\n"):
+                chunk = reader.read(1)
+                if not chunk:
+                    break
+                number += chunk
+        if not number.strip():
+            raise RuntimeError("Xvfb did not start")
+        self.display = ":" + number.decode().strip()
+
+    def launch_prefix(self):
+        if self.as_other_user:
+            runuser = shutil.which("runuser") or "/usr/sbin/runuser"
+            return [runuser, "-u", TEST_USER, "--"]
+        return []
+
+    def environment(self, devtools=False):
+        env = {
+            "PATH": "/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin",
+            "HOME": self.home,
+            "XDG_RUNTIME_DIR": self.runtime_dir,
+            "DISPLAY": self.display,
+            "LANG": "C.UTF-8",
+        }
+        if devtools:
+            self.devtools_port = free_port()
+            env["QTWEBENGINE_REMOTE_DEBUGGING"] = "127.0.0.1:%d" % (
+                self.devtools_port)
+        return env
+
+    def start(self, *args, devtools=False, env=None):
+        environment = self.environment(devtools)
+        environment.update(env or {})
+        return Run(self, list(args), environment)
+
+    def binary_processes(self):
+        """Pids of every process on the machine running this session's
+        copy of the executable."""
+        found = []
+        for entry in os.listdir("/proc"):
+            if entry.isdigit():
+                try:
+                    if os.readlink("/proc/%s/exe" % entry) == self.binary:
+                        found.append(int(entry))
+                except OSError:
+                    pass
+        return found
+
+    def downloads_dir(self):
+        return os.path.join(self.home, "Downloads")
+
+    def close(self):
+        for pid in self.binary_processes():
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except OSError:
+                pass
+        if self.server:
+            self.server.stop()
+        if self._xvfb:
+            self._xvfb.terminate()
+            self._xvfb.wait()
+        if not os.environ.get("VARNHOLT_E2E_KEEP"):
+            shutil.rmtree(self.work, ignore_errors=True)
+
+
+class ShellTestCase(unittest.TestCase):
+    """A test case with one Session for its class, and a run per test that
+    is killed if the test leaves it behind."""
+
+    session = None
+
+    @classmethod
+    def setUpClass(cls):
+        cls.session = Session()
+
+    @classmethod
+    def tearDownClass(cls):
+        if cls.session:
+            cls.session.close()
+
+    def start(self, *args, **kwargs):
+        run = self.session.start(*args, **kwargs)
+        self.addCleanup(run.kill)
+        self.addCleanup(self._report_failure, run)
+        return run
+
+    def _report_failure(self, run):
+        if not getattr(self._outcome, "success", True):
+            sys.stderr.write("--- shell output of %s ---\n%s\n" %
+                             (self.id(), run.output()))
+
+    def close_and_expect_exit(self, run, window_ids, code=0):
+        """Closes the windows one by one, as a person would; the process
+        must stay until the last one is closed and then exit with |code|."""
+        for i, window_id in enumerate(window_ids):
+            run.close_window(window_id)
+            wait_for(lambda: window_id not in [w["id"] for w in run.windows()],
+                     what="window 0x%x to close" % window_id)
+            if i + 1 < len(window_ids):
+                time.sleep(0.5)
+                self.assertTrue(run.running(),
+                                "the shell ended before its last window")
+        self.assertEqual(run.wait_exit(), code)
+        wait_for(lambda: not self.session.binary_processes(), 10,
+                 what="every process of the run to end")
+
+
+def main():
+    unittest.main(verbosity=2)

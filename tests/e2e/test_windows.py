@@ -1,0 +1,71 @@
+#!/usr/bin/env python3
+"""Windows of both kinds, their captions and sizes, the keyboard focus, and
+the processes of a run."""
+
+import e2e_support
+from e2e_support import wait_for
+
+# What title.html shows, one title per key press.
+TITLES = ["Second title", "Tom & Jerry <b>not bold</b> [*]",
+          "Ünïcødé – 日本語 ✓", "Last"]
+SCREEN = (1280, 1024)
+
+
+class WindowTest(e2e_support.ShellTestCase):
+
+    def type_through_titles(self, run, window):
+        # No click: the keys reach the page only if it has the focus.
+        for title in TITLES:
+            run.xdotool("key", "space")
+            run.wait_caption(window["id"], title)
+
+    def test_views_window_is_800_by_600_and_its_caption_follows_the_title(self):
+        run = self.start("--url=" + self.session.server.url("title.html"),
+                         "--use-views")
+        window = run.window_named(lambda name: name == "Start")
+        self.assertEqual((window["width"], window["height"]), (800, 600))
+        self.type_through_titles(run, window)
+        run.screenshot("views-window")
+        self.close_and_expect_exit(run, [window["id"]])
+
+    def test_native_window_starts_as_varnholt_at_a_default_size(self):
+        # The page comes late, so the window is seen before its title.
+        run = self.start("--url=" + self.session.server.url("slow/title.html"))
+        window = run.window_named(lambda name: name == "varnholt")
+        self.assertTrue(SCREEN[0] // 2 <= window["width"] <= SCREEN[0] and
+                        SCREEN[1] // 2 <= window["height"] <= SCREEN[1],
+                        "default size %dx%d" % (window["width"],
+                                                window["height"]))
+        run.wait_caption(window["id"], "Start")
+        self.type_through_titles(run, window)
+        self.close_and_expect_exit(run, [window["id"]])
+
+    def test_every_process_is_this_executable_and_renderers_are_sandboxed(self):
+        run = self.start("--url=" + self.session.server.url("title.html"),
+                         "--use-views")
+        window = run.window_named(lambda name: name == "Start")
+
+        def sandboxed_renderers():
+            return [p for p in run.processes() if p["seccomp"] == "2"]
+        renderers = wait_for(sandboxed_renderers, what="a sandboxed renderer")
+        processes = run.processes()
+        self.assertGreaterEqual(len(processes), 3, processes)
+        for process in processes:
+            self.assertEqual(process["exe"], self.session.binary, process)
+            self.assertEqual(process["uid"], self.session.uid, process)
+        helpers = [p for p in processes if p["pid"] != run.browser_pid()]
+        self.assertTrue(helpers)
+        for helper in helpers:
+            self.assertTrue(any(a.startswith("--type=") for a in helper["argv"]),
+                            helper)
+        browser_levels = len(e2e_support.process_info(
+            run.browser_pid())["nspid"].split())
+        for renderer in renderers:
+            # Seccomp filter on, and inside a PID namespace of the sandbox.
+            self.assertGreater(len(renderer["nspid"].split()), browser_levels,
+                               renderer)
+        self.close_and_expect_exit(run, [window["id"]])
+
+
+if __name__ == "__main__":
+    e2e_support.main()
