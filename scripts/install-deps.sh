@@ -21,6 +21,9 @@ PACKAGES=(
   # The Windows x86 image (scripts/test-image.sh).
   g++-mingw-w64-i686
   binutils-mingw-w64-i686
+  # The fuzz targets (preset fuzz, scripts/fuzz.sh): clang with libFuzzer.
+  clang-14
+  libclang-rt-14-dev
 )
 
 missing=()

@@ -12,4 +12,14 @@ cmake --build --preset default --parallel "$(nproc)"
 # The Windows x86 image, built in its own tree and checked field by field.
 scripts/test-image.sh
 
+# The unit tests again under AddressSanitizer, LeakSanitizer and UBSan:
+# any finding fails the run.
+cmake --preset asan
+cmake --build --preset asan --parallel "$(nproc)"
+ctest --preset asan --parallel "$(nproc)"
+
+# A short run of each fuzz target on its seed corpus (long runs:
+# scripts/fuzz.sh with more seconds).
+scripts/fuzz.sh 20
+
 exec ctest --preset default --output-on-failure
