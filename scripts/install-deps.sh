@@ -21,6 +21,10 @@ PACKAGES=(
   # The Windows x86 image (scripts/test-image.sh).
   g++-mingw-w64-i686
   binutils-mingw-w64-i686
+  # ... and its x86-64 twin, run under wine (tests/image/check_window.sh).
+  g++-mingw-w64-x86-64
+  binutils-mingw-w64-x86-64
+  wine64
   # The fuzz targets (preset fuzz, scripts/fuzz.sh): clang with libFuzzer.
   clang-14
   libclang-rt-14-dev

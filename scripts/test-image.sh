@@ -1,12 +1,24 @@
 #!/usr/bin/env bash
 # Builds the Windows x86 image (preset windows-x86, build/windows-x86) and
-# checks it field by field; exits non-zero when anything is off.
+# checks it field by field; then builds the same sources for x86-64 (preset
+# windows-x64), which wine can run here, and checks its windows and exit
+# code. Exits non-zero when anything is off.
 set -euo pipefail
 
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
+status=0
+
 # The committed icon must be the one its script draws.
-python3 resources/make_icon.py --check
+python3 resources/make_icon.py --check || status=1
+
 cmake --preset windows-x86 >/dev/null
 cmake --build --preset windows-x86 --parallel "$(nproc)"
-python3 tests/image/check_image.py build/windows-x86/varnholt.exe
+python3 tests/image/check_image.py build/windows-x86/varnholt.exe || status=1
+
+# These machines cannot run 32-bit Windows code; wine runs the 64-bit one.
+cmake --preset windows-x64 >/dev/null
+cmake --build --preset windows-x64 --parallel "$(nproc)"
+tests/image/check_window.sh build/windows-x64 || status=1
+
+exit "${status}"
