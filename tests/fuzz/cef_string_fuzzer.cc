@@ -81,11 +81,6 @@ std::u32string ReferenceDecode(std::string_view utf8, bool* well_formed) {
   return out;
 }
 
-std::u32string ReferenceDecode(std::string_view utf8) {
-  bool well_formed;
-  return ReferenceDecode(utf8, &well_formed);
-}
-
 // The code points of |utf16|, with U+FFFD for each lone surrogate.
 std::u32string ReferenceDecode(std::u16string_view utf16) {
   std::u32string out;
@@ -134,8 +129,9 @@ void CheckConverted(const CefString& converted, std::u32string_view expected) {
   // UTF-8 out: well-formed, the same code points, and back to the same
   // UTF-16 (nothing left to replace).
   const std::string utf8 = converted.ToString();
-  const std::u32string decoded = ReferenceDecode(utf8);
-  FUZZ_CHECK(decoded == expected);
+  bool well_formed;
+  FUZZ_CHECK(ReferenceDecode(utf8, &well_formed) == expected);
+  FUZZ_CHECK(well_formed);
   const std::u16string back = CefString(utf8).ToString16();
   FUZZ_CHECK(back == expected16);
   FUZZ_CHECK(CefString(back).ToString() == utf8);
@@ -166,16 +162,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 1: {
       std::u16string units;
       for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        units.push_back(static_cast<char16_t>(
-            static_cast<uint8_t>(bytes[i]) |
-            static_cast<uint8_t>(bytes[i + 1]) << 8));
+        units.push_back(
+            static_cast<char16_t>(static_cast<uint8_t>(bytes[i]) |
+                                  static_cast<uint8_t>(bytes[i + 1]) << 8));
       }
       const std::u32string expected = ReferenceDecode(units);
       // A CefString keeps UTF-16 as given; only conversions replace.
       const CefString text(units);
       FUZZ_CHECK(text.ToString16() == units);
       const std::string utf8 = text.ToString();
-      FUZZ_CHECK(ReferenceDecode(utf8) == expected);
+      bool well_formed;
+      FUZZ_CHECK(ReferenceDecode(utf8, &well_formed) == expected);
+      FUZZ_CHECK(well_formed);
       CheckWide(text.ToWString(), expected);
       // Once converted, the text is well-formed and stays as it is.
       CheckConverted(CefString(utf8), expected);
@@ -192,8 +190,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             static_cast<uint32_t>(static_cast<uint8_t>(bytes[i + 3])) << 24);
         wide.push_back(static_cast<wchar_t>(unit));
         // Surrogates and values beyond U+10FFFF are no code points.
-        expected.push_back((unit >= 0xD800 && unit <= 0xDFFF) ||
-                                   unit > 0x10FFFF
+        expected.push_back((unit >= 0xD800 && unit <= 0xDFFF) || unit > 0x10FFFF
                                ? kReplacement
                                : static_cast<char32_t>(unit));
       }

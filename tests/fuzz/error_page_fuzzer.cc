@@ -88,9 +88,9 @@ CefString TextFrom(std::string_view bytes, bool utf16) {
     return CefString(bytes);
   std::u16string units;
   for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-    units.push_back(static_cast<char16_t>(static_cast<uint8_t>(bytes[i]) |
-                                          static_cast<uint8_t>(bytes[i + 1])
-                                              << 8));
+    units.push_back(
+        static_cast<char16_t>(static_cast<uint8_t>(bytes[i]) |
+                              static_cast<uint8_t>(bytes[i + 1]) << 8));
   }
   return CefString(std::move(units));
 }
@@ -158,8 +158,8 @@ void CheckErrorPage(const uint8_t* data, size_t size) {
       static_cast<uint32_t>(data[4]) << 24);
   const std::string_view rest(reinterpret_cast<const char*>(data) + 7,
                               size - 7);
-  const size_t url_size =
-      std::min<size_t>(rest.size(), data[5] | static_cast<size_t>(data[6]) << 8);
+  const size_t url_size = std::min<size_t>(
+      rest.size(), data[5] | static_cast<size_t>(data[6]) << 8);
   const CefString url = TextFrom(rest.substr(0, url_size), url_utf16);
   const CefString text = TextFrom(rest.substr(url_size), text_utf16);
 
