@@ -20,8 +20,7 @@ std::string Utf8(const wchar_t* text) {
   if (size <= 1)
     return std::string();
   std::string out(size - 1, '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), size, nullptr,
-                      nullptr);
+  WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), size, nullptr, nullptr);
   return out;
 }
 
