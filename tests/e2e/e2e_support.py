@@ -147,8 +147,9 @@ class Run:
     def __init__(self, session, args, env):
         self.session = session
         self.args = args
-        self._log = open(os.path.join(session.work, "run-%d.log" %
-                                      session.next_run_number()), "w+")
+        self.log_path = os.path.join(session.work, "run-%d.log" %
+                                     session.next_run_number())
+        self._log = open(self.log_path, "w")
         # runuser sets HOME and friends from the user's entry: the run's
         # environment is set again after it.
         command = session.launch_prefix() + [
@@ -160,9 +161,11 @@ class Run:
         self.exit_code = None
 
     def output(self):
-        self._log.flush()
-        self._log.seek(0)
-        return self._log.read()
+        """What the shell wrote on stdout and stderr so far."""
+        if not self._log.closed:
+            self._log.flush()
+        with open(self.log_path, errors="replace") as log:
+            return log.read()
 
     # --- processes -------------------------------------------------------
 
@@ -203,8 +206,7 @@ class Run:
     # --- windows ---------------------------------------------------------
 
     def windows(self):
-        with x11_window.Display(self.session.display) as display:
-            return display.top_level_windows()
+        return self.session.windows()
 
     def window_named(self, predicate, timeout=20, what="a window"):
         def find():
@@ -228,16 +230,17 @@ class Run:
         wait_for(check, timeout, what="caption %r" % caption)
 
     def close_window(self, window_id):
-        with x11_window.Display(self.session.display) as display:
-            display.request_close(window_id)
+        self.session.close_window(window_id)
 
     def xdotool(self, *args):
         subprocess.run(["xdotool"] + [str(a) for a in args], check=True,
                        env=dict(os.environ, DISPLAY=self.session.display))
 
     def click(self, window, dx=100, dy=100):
-        self.xdotool("mousemove", window["x"] + dx, window["y"] + dy,
-                     "click", 1)
+        self.xdotool("mousemove", "--sync", window["x"] + dx,
+                     window["y"] + dy)
+        time.sleep(0.2)
+        self.xdotool("click", 1)
 
     def focus_and_keys(self, window_id, *keys):
         self.xdotool("windowfocus", "--sync", window_id)
@@ -252,10 +255,16 @@ class Run:
     # --- page text through remote debugging --------------------------------
 
     def devtools_targets(self):
+        """The pages over remote debugging; None while it is not up."""
         port = self.session.devtools_port
-        with urllib.request.urlopen("http://127.0.0.1:%d/json/list" % port,
-                                    timeout=5) as answer:
-            return [t for t in json.load(answer) if t.get("type") == "page"]
+        try:
+            with urllib.request.urlopen(
+                    "http://127.0.0.1:%d/json/list" % port,
+                    timeout=5) as answer:
+                return [t for t in json.load(answer)
+                        if t.get("type") == "page"]
+        except OSError:
+            return None
 
     def evaluate(self, target, expression):
         return _devtools_evaluate(target["webSocketDebuggerUrl"], expression)
@@ -419,6 +428,16 @@ class Session:
         environment.update(env or {})
         return Run(self, list(args), environment)
 
+    def windows(self):
+        """The mapped top-level windows of the display, as dicts."""
+        with x11_window.Display(self.display) as display:
+            return display.top_level_windows()
+
+    def close_window(self, window_id):
+        """Asks the window to close, as the close button would."""
+        with x11_window.Display(self.display) as display:
+            display.request_close(window_id)
+
     def binary_processes(self):
         """Pids of every process on the machine running this session's
         copy of the executable."""
@@ -465,16 +484,21 @@ class ShellTestCase(unittest.TestCase):
         if cls.session:
             cls.session.close()
 
+    def run(self, result=None):
+        self._runs = []
+        result = super().run(result)
+        failed = [test for test, _ in result.failures + result.errors]
+        if any(test is self for test in failed):
+            for run in self._runs:
+                sys.stderr.write("--- output of varnholt %s ---\n%s\n" %
+                                 (" ".join(run.args), run.output()))
+        return result
+
     def start(self, *args, **kwargs):
         run = self.session.start(*args, **kwargs)
+        self._runs.append(run)
         self.addCleanup(run.kill)
-        self.addCleanup(self._report_failure, run)
         return run
-
-    def _report_failure(self, run):
-        if not getattr(self._outcome, "success", True):
-            sys.stderr.write("--- shell output of %s ---\n%s\n" %
-                             (self.id(), run.output()))
 
     def close_and_expect_exit(self, run, window_ids, code=0):
         """Closes the windows one by one, as a person would; the process

@@ -7,6 +7,7 @@ import time
 import urllib.parse
 
 import e2e_support
+from e2e_support import wait_for
 
 DATA_PREFIX = "data:text/html;base64,"
 
@@ -17,6 +18,17 @@ def error_page(url, text, code):
 
 
 class LoadErrorTest(e2e_support.ShellTestCase):
+
+    def shown_error_page(self, run):
+        """The error page over remote debugging, once fully parsed."""
+        def parsed():
+            targets = run.devtools_targets() or []
+            if len(targets) == 1 and targets[0]["url"].startswith(
+                    DATA_PREFIX) and run.evaluate(
+                    targets[0], "document.readyState") == "complete":
+                return targets[0]
+            return None
+        return wait_for(parsed, what="the error page to be parsed")
 
     def refused_url(self):
         # Markup in the address: Chromium keeps "&" in a query as it is, so
@@ -37,33 +49,49 @@ class LoadErrorTest(e2e_support.ShellTestCase):
                                           -102))
 
         # What the page shows: the address as typed, markup included.
-        targets = e2e_support.wait_for(run.devtools_targets,
-                                       what="the page over DevTools")
-        shown = run.evaluate(targets[0], "document.body.innerText")
+        target = self.shown_error_page(run)
+        shown = run.evaluate(target, "document.body.innerText")
         self.assertEqual(
             shown.strip(),
             "Failed to load URL %s with error ERR_CONNECTION_REFUSED "
             "(-102)." % url)
-        self.assertEqual(run.evaluate(targets[0],
+        self.assertEqual(run.evaluate(target,
                                       "document.querySelectorAll('b').length"),
                          0)
         run.screenshot("error-page")
+        self.close_and_expect_exit(run, [window["id"]])
+
+    def test_an_error_page_of_over_a_megabyte_replaces_the_page(self):
+        # The page's data: address grows to about 1.4 MB, within Chromium's
+        # 2 MiB limit.
+        length = 1000000
+        port = e2e_support.free_port()
+        run = self.start("--url=" + self.session.server.url(
+            "long.html?port=%d&length=%d" % (port, length)), "--use-views",
+            devtools=True)
+        window = run.window_named(lambda name: name.startswith(DATA_PREFIX),
+                                  what="the error page")
+        target = self.shown_error_page(run)
+        self.assertGreater(len(target["url"]), length)
+        expected = ("Failed to load URL http://127.0.0.1:%d/%s with error "
+                    "ERR_CONNECTION_REFUSED (-102)." % (port, "a" * length))
+        shown = run.evaluate(target, "document.body.innerText.trim()")
+        self.assertEqual(len(shown), len(expected))
+        self.assertEqual(shown, expected)
         self.close_and_expect_exit(run, [window["id"]])
 
     def test_chrome_runtime_generates_no_error_page(self):
         url = self.refused_url()
         run = self.start("--url=" + url, "--use-views",
                          "--enable-chrome-runtime", devtools=True)
-        window = run.window_named(lambda name: name != "",
-                                  what="a caption")
-        targets = e2e_support.wait_for(run.devtools_targets,
-                                       what="the page over DevTools")
-        time.sleep(2)
-        self.assertFalse(any(t["url"].startswith("data:")
-                             for t in run.devtools_targets()))
-        self.assertFalse([w for w in run.windows()
-                          if w["name"].startswith("data:")])
+        # The engine's own error page is titled with the host.
+        window = run.window_named(lambda name: name == "127.0.0.1",
+                                  what="the engine's error page")
+        time.sleep(1.5)
+        targets = wait_for(run.devtools_targets, what="the page over DevTools")
         self.assertEqual(len(targets), 1)
+        self.assertEqual(targets[0]["url"], url)
+        self.assertEqual([w["name"] for w in run.windows()], ["127.0.0.1"])
         self.close_and_expect_exit(run, [window["id"]])
 
 
