@@ -104,6 +104,8 @@ bool Win32Engine::Initialize(const cef_engine::InitParams& params,
 }
 
 void Win32Engine::RunMessageLoop() {
+  // Tasks left from a loop that was told to quit run in this one.
+  ScheduleTasks();
   MSG message;
   // GetMessageW answers -1 only for a bad argument; looping on it would
   // spin, so it ends the loop like WM_QUIT does.
