@@ -9,7 +9,8 @@ scripts/install-deps.sh
 cmake --preset default
 cmake --build --preset default --parallel "$(nproc)"
 
-# The Windows x86 image, built in its own tree and checked field by field.
+# The Windows image: the x86 build checked field by field, and its x86-64
+# twin run under wine.
 scripts/test-image.sh
 
 # The unit tests again under AddressSanitizer, LeakSanitizer and UBSan:
