@@ -88,8 +88,11 @@ bool RunOnOwnStack(size_t size, void (*run)(void*), void* data) {
 }
 
 int ExitCodeOfRun(int result) {
-  // A process exit status here is 8 bits wide; reduced the way the system
-  // would reduce it, it is 0 or more.
+  // A finished run's code goes back exactly; only a negative one, which
+  // would read as "go on", is reduced to the 8 bits the system would keep
+  // of it anyway.
+  if (result >= 0)
+    return result;
   return static_cast<int>(static_cast<unsigned>(result) & 0xFF);
 }
 

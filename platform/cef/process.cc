@@ -37,16 +37,13 @@ void RunNested(void* data) {
       run->entry(run->instance, nullptr, run->command_line, run->show_command);
 }
 
+// Read the way CefExecuteProcess reads it, so that both agree on which
+// processes are helpers.
 bool IsHelperProcess() {
-  const wchar_t* text = GetCommandLineW();
-  if (!text)
-    return false;
-  for (const std::u16string& arg :
-       cef_internal::SplitCommandLine(cef_internal::WideToUtf16(text))) {
-    if (arg.rfind(u"--type=", 0) == 0)
-      return true;
-  }
-  return false;
+  cef_internal::ScopedFrameworkCalls framework_calls;
+  auto command_line = CefCommandLine::CreateCommandLine();
+  command_line->InitFromString(GetCommandLineW());
+  return command_line->HasSwitch("type");
 }
 
 std::string Flag(int value) {

@@ -431,10 +431,30 @@ TEST(PreferredStackTest, StackStaysUsableAfterAnExceptionUnwindsOnIt) {
 }
 
 TEST(PreferredStackTest, HelperProcessesKeepTheirOwnStack) {
-  win32::SetProcessArguments({"/opt/varnholt/varnholt", "--type=renderer"});
-  EXPECT_LT(
-      CefRunWinMainWithPreferredStackSize(NegativeEntry, nullptr, nullptr, 0),
-      0);
+  // Spelled any way the command line accepts a switch.
+  for (const char* type : {"--type=renderer", "-TYPE=gpu", "/Type=utility"}) {
+    win32::SetProcessArguments({"/opt/varnholt/varnholt", type});
+    EXPECT_LT(CefRunWinMainWithPreferredStackSize(NegativeEntry, nullptr,
+                                                  nullptr, 0),
+              0)
+        << type;
+  }
+  win32::SetProcessArguments({"/opt/varnholt/varnholt"});
+}
+
+int APIENTRY LargeCodeEntry(HINSTANCE, HINSTANCE, LPWSTR, int) {
+  if (CefRunWinMainWithPreferredStackSize(LargeCodeEntry, nullptr, nullptr,
+                                          0) >= 0) {
+    return 99;
+  }
+  return 300;
+}
+
+TEST(PreferredStackTest, NestedRunsCodeComesBackExactly) {
+  win32::SetProcessArguments({"/opt/varnholt/varnholt"});
+  EXPECT_EQ(CefRunWinMainWithPreferredStackSize(LargeCodeEntry, nullptr,
+                                                nullptr, 0),
+            300);
 }
 
 }  // namespace
