@@ -1,6 +1,18 @@
 // The engine of the varnholt executable: Chromium through Qt WebEngine
 // Widgets. Windows are top-level QWidgets, browsers are QWebEngineViews with
 // their pages, and the message loop is QApplication's.
+//
+// What Qt WebEngine 6.4 does not expose, and what the engine does instead:
+// - Frames: only the main frame is known. Loads and load errors are
+//   reported for the main frame alone; a sub-frame that fails shows
+//   Chromium's own error page inside it, and LoadUrl into a sub-frame is
+//   ignored (with a note on stderr).
+// - Popups: the target address comes from newWindowRequested; the name of
+//   the target frame is not known and is reported empty.
+// - Downloads: Qt cancels a download that is not accepted before its
+//   request signal returns, so the framework must answer (and the save
+//   dialog is shown, modally) within OnDownloadRequested; an unanswered
+//   download is cancelled. The request method is not known ("GET").
 
 #ifndef PLATFORM_ENGINES_QT_QT_ENGINE_H_
 #define PLATFORM_ENGINES_QT_QT_ENGINE_H_
