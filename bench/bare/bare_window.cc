@@ -1,0 +1,47 @@
+// The least a Qt WebEngine program can do to show a page: one view whose
+// caption follows the page title, popups in views of their own, and the
+// same off-the-record profile that varnholt uses. Usage: bare_window URL
+
+#include <QApplication>
+#include <QWebEngineNewWindowRequest>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+
+namespace {
+
+QWebEngineView* NewView(QWebEngineProfile* profile) {
+  auto* view = new QWebEngineView();
+  view->setAttribute(Qt::WA_DeleteOnClose);
+  view->setPage(new QWebEnginePage(profile, view));
+  view->resize(800, 600);
+  QObject::connect(view->page(), &QWebEnginePage::titleChanged, view,
+                   &QWidget::setWindowTitle);
+  QObject::connect(view->page(), &QWebEnginePage::windowCloseRequested, view,
+                   &QWidget::close);
+  QObject::connect(view->page(), &QWebEnginePage::newWindowRequested, view,
+                   [profile](QWebEngineNewWindowRequest& request) {
+                     QWebEngineView* popup = NewView(profile);
+                     request.openIn(popup->page());
+                     popup->show();
+                   });
+  return view;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  QApplication application(argc, argv);
+  if (argc < 2)
+    return 2;
+  // Off the record, as varnholt's: nothing on disk.
+  auto* profile = new QWebEngineProfile(&application);
+  QWebEngineView* view = NewView(profile);
+  view->load(QUrl(QString::fromLocal8Bit(argv[1])));
+  view->show();
+  int code = application.exec();
+  // Every view closed itself; they go before their profile.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  delete profile;
+  return code;
+}

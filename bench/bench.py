@@ -1,0 +1,535 @@
+#!/usr/bin/env python3
+"""Times varnholt against what a user would run instead, side by side.
+
+Run by bench/run.sh, which builds what is measured first. On a virtual
+display (Xvfb), as the unprivileged user of the end-to-end tests with the
+browser sandbox on, and against a page served on 127.0.0.1 from
+bench/pages, each contender is started in turn (A B C D A B C D ...) and
+measured from outside:
+
+  launch -> title   from the start of the process to a top-level window
+                    whose caption is the page's title (X polled every 5 ms)
+  close -> exit     from the window manager's close request (the close
+                    button) to the exit of the started process
+  PSS shown         sum of Pss over the process tree (/proc/PID/smaps_rollup)
+                    1 s after the title was seen
+  PSS 20 popups     the same after the page opened and closed 20 popups
+
+A cost model then opens 1, 10 and 50 popups and keeps them: the time from
+launch to the last popup shown, and the memory then.
+
+Results go to stdout, to bench/RESULTS.md and to bench/results.json.
+"""
+
+import argparse
+import datetime
+import functools
+import http.server
+import json
+import os
+import platform
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(HERE)
+sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+
+import e2e_support  # noqa: E402
+import x11_window  # noqa: E402
+
+PAGES = os.path.join(HERE, "pages")
+TITLE = "Bench page"
+POPUPS = 20
+POLL = 0.005
+# After the title, the time the tree gets to finish starting before its
+# memory is read (the same for every contender).
+SETTLE = 1.0
+QT_HELPER = "/usr/lib/qt6/libexec/QtWebEngineProcess"
+CHROMIUM = "/usr/bin/chromium"
+
+
+# ----------------------------------------------------------------- pages
+
+class _Handler(http.server.SimpleHTTPRequestHandler):
+    gates = None  # token -> threading.Event, set by PageServer
+
+    def do_GET(self):
+        if self.path.startswith("/go/"):
+            # Held until the benchmark lets the page go on.
+            gate = self.gates.setdefault(self.path[4:], threading.Event())
+            gate.wait(120)
+            self.send_response(200)
+            self.send_header("Content-Type", "text/plain")
+            self.send_header("Cache-Control", "no-store")
+            self.end_headers()
+            self.wfile.write(b"go")
+            return
+        super().do_GET()
+
+    def end_headers(self):
+        # Every run loads the page afresh, from the network stack's view too.
+        if not self.path.startswith("/go/"):
+            self.send_header("Cache-Control", "no-store")
+        super().end_headers()
+
+    def log_message(self, *args):
+        pass
+
+
+class PageServer:
+    """bench/pages on 127.0.0.1, with gates the page waits behind."""
+
+    def __init__(self):
+        self.gates = {}
+        handler = type("Handler", (_Handler,), {"gates": self.gates})
+        self._httpd = http.server.ThreadingHTTPServer(
+            ("127.0.0.1", 0), functools.partial(handler, directory=PAGES))
+        self._httpd.daemon_threads = True
+        self.port = self._httpd.server_address[1]
+        threading.Thread(target=self._httpd.serve_forever, daemon=True).start()
+
+    def url(self, query=""):
+        return "http://127.0.0.1:%d/index.html%s" % (self.port, query)
+
+    def release(self, token):
+        self.gates.setdefault(token, threading.Event()).set()
+
+    def stop(self):
+        for gate in self.gates.values():
+            gate.set()
+        self._httpd.shutdown()
+        self._httpd.server_close()
+
+
+# ----------------------------------------------------------- contenders
+
+class Contender:
+    def __init__(self, key, label, argv, exes, popups=True):
+        self.key = key
+        self.label = label
+        self._argv = argv
+        # Executables of this contender's processes, to find any left over.
+        self.exes = exes
+        self.popups = popups
+
+    def argv(self, url, run_dir):
+        return self._argv(url, run_dir)
+
+
+def make_contenders(session, bare_binary):
+    bare = os.path.join(session.work, "bare_window")
+    shutil.copy2(bare_binary, bare)
+    os.chmod(bare, 0o755)
+    chromium_exe = os.path.realpath("/usr/lib/chromium/chromium")
+
+    def chromium(url, run_dir):
+        return [CHROMIUM, "--app=" + url, "--user-data-dir=" + run_dir,
+                "--no-first-run", "--no-default-browser-check",
+                "--disable-background-networking",
+                "--disable-component-update", "--disable-sync",
+                "--disable-popup-blocking", "--password-store=basic"]
+
+    return [
+        Contender("native", "varnholt (native window)",
+                  lambda url, _: [session.binary, "--url=" + url],
+                  {session.binary}),
+        Contender("views", "varnholt --use-views",
+                  lambda url, _: [session.binary, "--url=" + url,
+                                  "--use-views"],
+                  {session.binary}),
+        Contender("bare", "bare Qt WebEngine window",
+                  lambda url, _: [bare, url], {bare, QT_HELPER}),
+        Contender("chromium", "chromium --app",
+                  chromium, {chromium_exe}),
+    ]
+
+
+# ---------------------------------------------------------- measurement
+
+def pss_kib(pid):
+    try:
+        with open("/proc/%d/smaps_rollup" % pid) as f:
+            for line in f:
+                if line.startswith("Pss:"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return 0
+
+
+def tree(pid):
+    return [pid] + e2e_support._descendants(pid)
+
+
+class Launch:
+    """One started contender, watched from outside."""
+
+    def __init__(self, bench, contender, url):
+        self.bench = bench
+        self.session = bench.session
+        self.contender = contender
+        self.run_dir = tempfile.mkdtemp(prefix="run.", dir=self.session.work)
+        os.chown(self.run_dir, self.session.uid, -1)
+        self.log = open(os.path.join(self.run_dir, "output.log"), "w")
+        self.seen_pids = set()
+        self.exited_at = None
+        kwargs = {}
+        if self.session.as_other_user:
+            # Straight to the user, without runuser's PAM session in the
+            # measured time.
+            kwargs = dict(user=self.session.uid, group=self.session.gid,
+                          extra_groups=[])
+        env = self.session.environment()
+        argv = contender.argv(url, self.run_dir)
+        self.started_at = time.monotonic()
+        self.process = subprocess.Popen(
+            argv, env=env, cwd=self.session.home, stdout=self.log,
+            stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
+            start_new_session=True, **kwargs)
+        self._waiter = threading.Thread(target=self._wait, daemon=True)
+        self._waiter.start()
+
+    def _wait(self):
+        self.process.wait()
+        self.exited_at = time.monotonic()
+
+    def running(self):
+        return self.exited_at is None
+
+    def output(self):
+        self.log.flush()
+        with open(self.log.name, errors="replace") as f:
+            return f.read()
+
+    def wait_caption(self, caption, timeout):
+        """Polls the display until a window shows |caption|; answers the
+        seconds since launch and the window."""
+        display = self.bench.display
+        deadline = time.monotonic() + timeout
+        while True:
+            for window in display.top_level_windows():
+                if window["name"] == caption:
+                    return time.monotonic() - self.started_at, window
+            if not self.running():
+                raise RuntimeError("%s ended before showing %r:\n%s" % (
+                    self.contender.label, caption, self.output()))
+            if time.monotonic() > deadline:
+                names = [w["name"] for w in display.top_level_windows()]
+                raise RuntimeError("%s: no window %r after %d s (windows: %r)"
+                                   "\n%s" % (self.contender.label, caption,
+                                             timeout, names, self.output()))
+            time.sleep(POLL)
+
+    def pss_mib(self):
+        pids = tree(self.process.pid)
+        self.seen_pids.update(pids)
+        return sum(pss_kib(p) for p in pids) / 1024.0, len(pids)
+
+    def close(self, window_ids, timeout=60):
+        """Asks each window to close as its close button would; answers the
+        seconds from the first request to the exit of the process."""
+        self.seen_pids.update(tree(self.process.pid))
+        asked = time.monotonic()
+        for window_id in window_ids:
+            self.bench.display.request_close(window_id)
+        self._waiter.join(timeout)
+        if self.running():
+            raise RuntimeError("%s did not exit within %d s of the close "
+                               "request:\n%s" % (self.contender.label, timeout,
+                                                 self.output()))
+        if self.process.returncode != 0:
+            raise RuntimeError("%s exited with %d:\n%s" % (
+                self.contender.label, self.process.returncode, self.output()))
+        return self.exited_at - asked
+
+    def finish(self):
+        """Waits for every process of the run to end; kills (by pid) any
+        that does not, and says so."""
+        if self.running():
+            os.killpg(self.process.pid, signal.SIGKILL)
+            self._waiter.join(10)
+        deadline = time.monotonic() + 10
+        left = self._left()
+        while left and time.monotonic() < deadline:
+            time.sleep(0.05)
+            left = self._left()
+        for pid in left:
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except OSError:
+                pass
+        self.log.close()
+        shutil.rmtree(self.run_dir, ignore_errors=True)
+        return left
+
+    def _left(self):
+        left = []
+        for pid in self.seen_pids:
+            info = e2e_support.process_info(pid)
+            if info and info["uid"] == self.session.uid and \
+                    os.path.realpath(info["exe"]) in self.contender.exes:
+                left.append(pid)
+        return left
+
+
+class Bench:
+    def __init__(self, args):
+        self.args = args
+        self.session = e2e_support.Session()
+        # Session serves the end-to-end pages; this benchmark has its own.
+        self.session.server.stop()
+        self.session.server = self.server = PageServer()
+        self.session.gid = os.getgid()
+        if self.session.as_other_user:
+            import pwd
+            self.session.gid = pwd.getpwnam(e2e_support.TEST_USER).pw_gid
+        self.display = x11_window.Display(self.session.display)
+        self.contenders = [c for c in make_contenders(self.session,
+                                                      args.bare)
+                           if c.key in args.contenders]
+        self.leftovers = []
+
+    def close(self):
+        self.display.close()
+        self.session.close()
+
+    def launch(self, contender, query):
+        if self.display.top_level_windows():
+            raise RuntimeError("windows left on the display: %r" %
+                               self.display.top_level_windows())
+        return Launch(self, contender, self.server.url(query))
+
+    def _finish(self, launch):
+        left = launch.finish()
+        if left:
+            self.leftovers.append((launch.contender.key, left))
+            print("  warning: %s left processes %r behind (killed)" %
+                  (launch.contender.label, left), flush=True)
+
+    def one_run(self, contender, number):
+        token = "%s-%d" % (contender.key, number)
+        launch = self.launch(contender, "?gate=%s&cycle=%d" % (token, POPUPS))
+        try:
+            launch_s, window = launch.wait_caption(TITLE, 60)
+            time.sleep(SETTLE)
+            shown, processes = launch.pss_mib()
+            self.server.release(token)
+            launch.wait_caption("Closed %d" % POPUPS, 120)
+            time.sleep(SETTLE)
+            popups, _ = launch.pss_mib()
+            close_s = launch.close([window["id"]])
+        finally:
+            self._finish(launch)
+        return {"launch_ms": launch_s * 1000, "close_ms": close_s * 1000,
+                "pss_shown_mib": shown, "pss_popups_mib": popups,
+                "processes": processes}
+
+    def cost_run(self, contender, count):
+        launch = self.launch(contender, "?open=%d" % count)
+        try:
+            launch_s, _ = launch.wait_caption("Open %d" % count, 300)
+            time.sleep(SETTLE)
+            pss, processes = launch.pss_mib()
+            windows = self.display.top_level_windows()
+            close_s = launch.close([w["id"] for w in windows])
+        finally:
+            self._finish(launch)
+        return {"ready_ms": launch_s * 1000, "pss_mib": pss,
+                "windows": len(windows), "close_ms": close_s * 1000,
+                "processes": processes}
+
+
+# --------------------------------------------------------------- report
+
+def summary(values):
+    return {"median": statistics.median(values), "min": min(values),
+            "max": max(values), "n": len(values)}
+
+
+def cell(s, digits=0):
+    return "%.*f (%.*f–%.*f)" % (digits, s["median"], digits, s["min"],
+                                 digits, s["max"])
+
+
+def ratio(value, base):
+    return "%.2f" % (value / base) if base else "–"
+
+
+MEASURES = [("launch_ms", "launch → title, ms", 0),
+            ("close_ms", "close → exit, ms", 0),
+            ("pss_shown_mib", "PSS shown, MiB", 1),
+            ("pss_popups_mib", "PSS after %d popups, MiB" % POPUPS, 1)]
+
+
+def versions():
+    found = {}
+    try:
+        found["chromium"] = subprocess.run(
+            [CHROMIUM, "--version"], capture_output=True, text=True,
+            timeout=30).stdout.strip()
+    except (OSError, subprocess.TimeoutExpired):
+        pass
+    try:
+        found["qt"] = subprocess.run(
+            ["dpkg-query", "-W", "-f=${Version}", "libqt6webenginecore6"],
+            capture_output=True, text=True).stdout.strip()
+    except OSError:
+        pass
+    return found
+
+
+def report(bench, results, cost, started, load_before):
+    contenders = {c.key: c for c in bench.contenders}
+    stats = {key: {m: summary([r[m] for r in runs]) for m, _, _ in MEASURES}
+             for key, runs in results.items() if runs}
+    lines = []
+    info = versions()
+    lines.append("# Benchmark results")
+    lines.append("")
+    lines.append("Written by `bench/run.sh` on %s: %d interleaved runs per "
+                 "contender, %s, %d CPUs, load average %.2f before the run "
+                 "and %.2f after it; Qt WebEngine %s; %s. Medians, with the "
+                 "range (min–max) in brackets. The page is served on "
+                 "127.0.0.1; everything runs on Xvfb as an unprivileged user "
+                 "with the browser sandbox on." % (
+                     started.strftime("%Y-%m-%d %H:%M"), bench.args.runs,
+                     platform.machine(), os.cpu_count(), load_before,
+                     os.getloadavg()[0], info.get("qt", "?"),
+                     info.get("chromium", "Chromium ?")))
+    lines.append("")
+    header = "| contender | " + " | ".join(t for _, t, _ in MEASURES) + \
+        " | processes |"
+    lines.append(header)
+    lines.append("|" + "---|" * (len(MEASURES) + 2))
+    for key, s in stats.items():
+        procs = statistics.median(r["processes"] for r in results[key])
+        lines.append("| %s | %s | %d |" % (
+            contenders[key].label,
+            " | ".join(cell(s[m], d) for m, _, d in MEASURES), procs))
+    lines.append("")
+    for base_key, base_name in (("bare", "the bare window"),
+                                ("chromium", "Chromium")):
+        if base_key not in stats:
+            continue
+        lines.append("Ratio of medians to %s:" % base_name)
+        lines.append("")
+        lines.append("| contender | " + " | ".join(
+            t.split(",")[0] for _, t, _ in MEASURES) + " |")
+        lines.append("|" + "---|" * (len(MEASURES) + 1))
+        for key, s in stats.items():
+            if key == base_key:
+                continue
+            lines.append("| %s | %s |" % (contenders[key].label, " | ".join(
+                ratio(s[m]["median"], stats[base_key][m]["median"])
+                for m, _, _ in MEASURES)))
+        lines.append("")
+    if cost:
+        lines.append("Cost model: the page opens N popups one after the "
+                     "other and keeps them open (%d runs each; medians). "
+                     "Ready is launch to the last popup loaded." %
+                     bench.args.cost_runs)
+        lines.append("")
+        counts = sorted({n for per in cost.values() for n in per})
+        lines.append("| contender | " + " | ".join(
+            "N=%d ready, ms | N=%d PSS, MiB" % (n, n) for n in counts) +
+            " | per popup, ms | per popup, MiB |")
+        lines.append("|" + "---|" * (2 * len(counts) + 3))
+        for key, per in cost.items():
+            cells = []
+            med = {}
+            for n in counts:
+                runs = per.get(n, [])
+                if not runs:
+                    cells += ["–", "–"]
+                    continue
+                med[n] = (statistics.median(r["ready_ms"] for r in runs),
+                          statistics.median(r["pss_mib"] for r in runs))
+                cells += ["%.0f" % med[n][0], "%.1f" % med[n][1]]
+            lo, hi = min(med, default=0), max(med, default=0)
+            if hi > lo:
+                slope_t = (med[hi][0] - med[lo][0]) / (hi - lo)
+                slope_m = (med[hi][1] - med[lo][1]) / (hi - lo)
+                cells += ["%.0f" % slope_t, "%.2f" % slope_m]
+            else:
+                cells += ["–", "–"]
+            lines.append("| %s | %s |" % (contenders[key].label,
+                                          " | ".join(cells)))
+        lines.append("")
+    if bench.leftovers:
+        lines.append("Processes left behind (and killed): %r" %
+                     bench.leftovers)
+        lines.append("")
+    return "\n".join(lines) + "\n", stats
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--runs", type=int, default=10)
+    parser.add_argument("--cost-runs", type=int, default=3)
+    parser.add_argument("--cost-counts", default="1,10,50")
+    parser.add_argument("--contenders", default="native,views,bare,chromium")
+    parser.add_argument("--bare", required=True,
+                        help="the bare Qt WebEngine window's executable")
+    parser.add_argument("--output", default=os.path.join(HERE, "RESULTS.md"))
+    parser.add_argument("--json", default=os.path.join(HERE, "results.json"))
+    args = parser.parse_args()
+    args.contenders = args.contenders.split(",")
+    counts = [int(n) for n in args.cost_counts.split(",") if n]
+
+    started = datetime.datetime.now()
+    load_before = os.getloadavg()[0]
+    bench = Bench(args)
+    results = {c.key: [] for c in bench.contenders}
+    cost = {}
+    try:
+        # One warm-up launch each, unrecorded: the first start after a
+        # build reads the libraries from disk.
+        for contender in bench.contenders:
+            bench.one_run(contender, 0)
+        for number in range(1, args.runs + 1):
+            for contender in bench.contenders:
+                r = bench.one_run(contender, number)
+                results[contender.key].append(r)
+                print("run %2d %-26s launch %6.0f ms  close %5.0f ms  "
+                      "PSS %6.1f / %6.1f MiB  (%d processes)" % (
+                          number, contender.label, r["launch_ms"],
+                          r["close_ms"], r["pss_shown_mib"],
+                          r["pss_popups_mib"], r["processes"]), flush=True)
+        cost_contenders = [c for c in bench.contenders
+                           if c.key in ("native", "views", "bare")]
+        for number in range(args.cost_runs):
+            for count in counts:
+                for contender in cost_contenders:
+                    r = bench.cost_run(contender, count)
+                    cost.setdefault(contender.key, {}).setdefault(
+                        count, []).append(r)
+                    print("cost %d %-26s %2d popups: ready %6.0f ms  "
+                          "PSS %6.1f MiB  %d windows  close %5.0f ms" % (
+                              number + 1, contender.label, count,
+                              r["ready_ms"], r["pss_mib"], r["windows"],
+                              r["close_ms"]), flush=True)
+    finally:
+        bench.close()
+
+    text, stats = report(bench, results, cost, started, load_before)
+    print()
+    print(text)
+    if args.output:
+        with open(args.output, "w") as f:
+            f.write(text)
+    if args.json:
+        with open(args.json, "w") as f:
+            json.dump({"started": started.isoformat(), "runs": results,
+                       "cost": cost, "summary": stats}, f, indent=1)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
