@@ -237,8 +237,9 @@ class Run:
                        env=dict(os.environ, DISPLAY=self.session.display))
 
     def click(self, window, dx=100, dy=100):
-        self.xdotool("mousemove", "--sync", window["x"] + dx,
-                     window["y"] + dy)
+        # (mousemove --sync would wait for a motion that never comes when
+        # the pointer is there already.)
+        self.xdotool("mousemove", window["x"] + dx, window["y"] + dy)
         time.sleep(0.2)
         self.xdotool("click", 1)
 
