@@ -22,6 +22,7 @@ Results go to stdout, to bench/RESULTS.md and to bench/results.json.
 """
 
 import argparse
+import array
 import datetime
 import functools
 import http.server
@@ -59,8 +60,10 @@ CHROMIUM = "/usr/bin/chromium"
 
 class _Handler(http.server.SimpleHTTPRequestHandler):
     gates = None  # token -> threading.Event, set by PageServer
+    requests = None  # (time, path) of every request, set by PageServer
 
     def do_GET(self):
+        self.requests.append((time.monotonic(), self.path))
         if self.path.startswith("/go/"):
             # Held until the benchmark lets the page go on.
             gate = self.gates.setdefault(self.path[4:], threading.Event())
@@ -88,7 +91,9 @@ class PageServer:
 
     def __init__(self):
         self.gates = {}
-        handler = type("Handler", (_Handler,), {"gates": self.gates})
+        self.requests = []
+        handler = type("Handler", (_Handler,), {"gates": self.gates,
+                                                "requests": self.requests})
         self._httpd = http.server.ThreadingHTTPServer(
             ("127.0.0.1", 0), functools.partial(handler, directory=PAGES))
         self._httpd.daemon_threads = True
@@ -97,6 +102,13 @@ class PageServer:
 
     def url(self, query=""):
         return "http://127.0.0.1:%d/index.html%s" % (self.port, query)
+
+    def first_request_since(self, since):
+        """When the page was first asked for after |since|, or None."""
+        for at, path in self.requests:
+            if at >= since and path.startswith("/index.html"):
+                return at
+        return None
 
     def release(self, token):
         self.gates.setdefault(token, threading.Event()).set()
@@ -146,6 +158,10 @@ def make_contenders(session, bare_binary):
                   {session.binary}),
         Contender("bare", "bare Qt WebEngine window",
                   lambda url, _: [bare, url], {bare, QT_HELPER}),
+        # The same at the size of varnholt's native window (three quarters
+        # of Xvfb's 1280 by 1024), so that window is compared like with like.
+        Contender("bare-large", "bare window, 960×768",
+                  lambda url, _: [bare, url, "960", "768"], {bare, QT_HELPER}),
         Contender("chromium", "chromium --app",
                   chromium, {chromium_exe}),
     ]
@@ -162,6 +178,44 @@ def pss_kib(pid):
     except OSError:
         pass
     return 0
+
+
+def _resident_ranges(pid):
+    """Address ranges of |pid| with resident pages, from smaps."""
+    ranges = []
+    current = None
+    with open("/proc/%d/smaps" % pid) as f:
+        for line in f:
+            head = line.split(" ", 1)[0]
+            if "-" in head and not head.endswith(":"):
+                start, end = head.split("-")
+                current = (int(start, 16), int(end, 16))
+            elif line.startswith("Rss:") and int(line.split()[1]) > 0:
+                ranges.append(current)
+    return ranges
+
+
+def distinct_kib(pids):
+    """The tree's resident memory with every physical page counted once,
+    whoever else maps it (root reads page frame numbers from pagemap).
+    Unlike PSS it does not shrink while other programs share the same
+    libraries, so it compares contenders on a busy machine."""
+    frames = set()
+    present = 1 << 63
+    frame_mask = (1 << 55) - 1
+    for pid in pids:
+        try:
+            with open("/proc/%d/pagemap" % pid, "rb") as pagemap:
+                for start, end in _resident_ranges(pid):
+                    pagemap.seek(start // 4096 * 8)
+                    entries = array.array("Q")
+                    entries.frombytes(pagemap.read((end - start) // 4096 * 8))
+                    frames.update(e & frame_mask for e in entries
+                                  if e & present)
+        except OSError:
+            pass
+    frames.discard(0)
+    return len(frames) * 4
 
 
 def tree(pid):
@@ -227,10 +281,13 @@ class Launch:
                                              timeout, names, self.output()))
             time.sleep(POLL)
 
-    def pss_mib(self):
+    def memory(self):
+        """PSS and distinct resident memory of the tree in MiB, and the
+        number of its processes."""
         pids = tree(self.process.pid)
         self.seen_pids.update(pids)
-        return sum(pss_kib(p) for p in pids) / 1024.0, len(pids)
+        return (sum(pss_kib(p) for p in pids) / 1024.0,
+                distinct_kib(pids) / 1024.0, len(pids))
 
     def close(self, window_ids, timeout=60):
         """Asks each window to close as its close button would; answers the
@@ -319,16 +376,18 @@ class Bench:
         try:
             launch_s, window = launch.wait_caption(TITLE, 60)
             time.sleep(SETTLE)
-            shown, processes = launch.pss_mib()
+            shown, shown_distinct, processes = launch.memory()
             self.server.release(token)
             launch.wait_caption("Closed %d" % POPUPS, 120)
             time.sleep(SETTLE)
-            popups, _ = launch.pss_mib()
+            popups, popups_distinct, _ = launch.memory()
             close_s = launch.close([window["id"]])
         finally:
             self._finish(launch)
         return {"launch_ms": launch_s * 1000, "close_ms": close_s * 1000,
                 "pss_shown_mib": shown, "pss_popups_mib": popups,
+                "distinct_shown_mib": shown_distinct,
+                "distinct_popups_mib": popups_distinct,
                 "processes": processes}
 
     def cost_run(self, contender, count):
@@ -336,12 +395,13 @@ class Bench:
         try:
             launch_s, _ = launch.wait_caption("Open %d" % count, 300)
             time.sleep(SETTLE)
-            pss, processes = launch.pss_mib()
+            pss, distinct, processes = launch.memory()
             windows = self.display.top_level_windows()
             close_s = launch.close([w["id"] for w in windows])
         finally:
             self._finish(launch)
         return {"ready_ms": launch_s * 1000, "pss_mib": pss,
+                "distinct_mib": distinct,
                 "windows": len(windows), "close_ms": close_s * 1000,
                 "processes": processes}
 
@@ -365,7 +425,10 @@ def ratio(value, base):
 MEASURES = [("launch_ms", "launch → title, ms", 0),
             ("close_ms", "close → exit, ms", 0),
             ("pss_shown_mib", "PSS shown, MiB", 1),
-            ("pss_popups_mib", "PSS after %d popups, MiB" % POPUPS, 1)]
+            ("pss_popups_mib", "PSS after %d popups, MiB" % POPUPS, 1),
+            ("distinct_shown_mib", "distinct shown, MiB", 1),
+            ("distinct_popups_mib", "distinct after %d popups, MiB" % POPUPS,
+             1)]
 
 
 def versions():
@@ -414,7 +477,10 @@ def report(bench, results, cost, started, load_before):
             contenders[key].label,
             " | ".join(cell(s[m], d) for m, _, d in MEASURES), procs))
     lines.append("")
-    for base_key, base_name in (("bare", "the bare window"),
+    # varnholt's native window is as large as Windows makes a window of
+    # default size: it is compared with the bare window of that size.
+    floors = {"native": "bare-large"}
+    for base_key, base_name in (("bare", "the bare window of the same size"),
                                 ("chromium", "Chromium")):
         if base_key not in stats:
             continue
@@ -424,43 +490,50 @@ def report(bench, results, cost, started, load_before):
             t.split(",")[0] for _, t, _ in MEASURES) + " |")
         lines.append("|" + "---|" * (len(MEASURES) + 1))
         for key, s in stats.items():
-            if key == base_key:
+            base = base_key
+            if base_key == "bare":
+                if key.startswith("bare") or key == "chromium":
+                    continue
+                base = floors.get(key, "bare")
+                if base not in stats:
+                    base = "bare"
+            elif key == base_key:
                 continue
-            lines.append("| %s | %s |" % (contenders[key].label, " | ".join(
-                ratio(s[m]["median"], stats[base_key][m]["median"])
+            label = contenders[key].label
+            if base != base_key:
+                label += " (to %s)" % contenders[base].label
+            lines.append("| %s | %s |" % (label, " | ".join(
+                ratio(s[m]["median"], stats[base][m]["median"])
                 for m, _, _ in MEASURES)))
         lines.append("")
     if cost:
         lines.append("Cost model: the page opens N popups one after the "
                      "other and keeps them open (%d runs each; medians). "
-                     "Ready is launch to the last popup loaded." %
-                     bench.args.cost_runs)
+                     "Ready is launch to the last popup loaded; close is "
+                     "the close request to every window to the exit; the "
+                     "last rows are the cost of one more popup, from N=%d "
+                     "to N=%d." % (bench.args.cost_runs,
+                                   min(bench.args.counts),
+                                   max(bench.args.counts)))
         lines.append("")
-        counts = sorted({n for per in cost.values() for n in per})
-        lines.append("| contender | " + " | ".join(
-            "N=%d ready, ms | N=%d PSS, MiB" % (n, n) for n in counts) +
-            " | per popup, ms | per popup, MiB |")
-        lines.append("|" + "---|" * (2 * len(counts) + 3))
+        lines.append("| contender | N | ready, ms | close, ms | PSS, MiB | "
+                     "distinct, MiB |")
+        lines.append("|---|---|---|---|---|---|")
+        fields = ("ready_ms", "close_ms", "pss_mib", "distinct_mib")
+        slopes = []
         for key, per in cost.items():
-            cells = []
-            med = {}
-            for n in counts:
-                runs = per.get(n, [])
-                if not runs:
-                    cells += ["–", "–"]
-                    continue
-                med[n] = (statistics.median(r["ready_ms"] for r in runs),
-                          statistics.median(r["pss_mib"] for r in runs))
-                cells += ["%.0f" % med[n][0], "%.1f" % med[n][1]]
+            med = {n: [statistics.median(r[f] for r in runs) for f in fields]
+                   for n, runs in sorted(per.items()) if runs}
+            for n, values in med.items():
+                lines.append("| %s | %d | %.0f | %.0f | %.1f | %.1f |" % (
+                    (contenders[key].label, n) + tuple(values)))
             lo, hi = min(med, default=0), max(med, default=0)
             if hi > lo:
-                slope_t = (med[hi][0] - med[lo][0]) / (hi - lo)
-                slope_m = (med[hi][1] - med[lo][1]) / (hi - lo)
-                cells += ["%.0f" % slope_t, "%.2f" % slope_m]
-            else:
-                cells += ["–", "–"]
-            lines.append("| %s | %s |" % (contenders[key].label,
-                                          " | ".join(cells)))
+                slopes.append("| %s | +1 | %.0f | %.1f | %.2f | %.2f |" % (
+                    (contenders[key].label,) + tuple(
+                        (med[hi][i] - med[lo][i]) / (hi - lo)
+                        for i in range(len(fields)))))
+        lines.extend(slopes)
         lines.append("")
     if bench.leftovers:
         lines.append("Processes left behind (and killed): %r" %
@@ -474,14 +547,15 @@ def main():
     parser.add_argument("--runs", type=int, default=10)
     parser.add_argument("--cost-runs", type=int, default=3)
     parser.add_argument("--cost-counts", default="1,10,50")
-    parser.add_argument("--contenders", default="native,views,bare,chromium")
+    parser.add_argument("--contenders",
+                        default="native,views,bare,bare-large,chromium")
     parser.add_argument("--bare", required=True,
                         help="the bare Qt WebEngine window's executable")
     parser.add_argument("--output", default=os.path.join(HERE, "RESULTS.md"))
     parser.add_argument("--json", default=os.path.join(HERE, "results.json"))
     args = parser.parse_args()
     args.contenders = args.contenders.split(",")
-    counts = [int(n) for n in args.cost_counts.split(",") if n]
+    counts = args.counts = [int(n) for n in args.cost_counts.split(",") if n]
 
     started = datetime.datetime.now()
     load_before = os.getloadavg()[0]
@@ -498,12 +572,16 @@ def main():
                 r = bench.one_run(contender, number)
                 results[contender.key].append(r)
                 print("run %2d %-26s launch %6.0f ms  close %5.0f ms  "
-                      "PSS %6.1f / %6.1f MiB  (%d processes)" % (
+                      "PSS %6.1f / %6.1f MiB  distinct %6.1f / %6.1f MiB  "
+                      "(%d processes)" % (
                           number, contender.label, r["launch_ms"],
                           r["close_ms"], r["pss_shown_mib"],
-                          r["pss_popups_mib"], r["processes"]), flush=True)
+                          r["pss_popups_mib"], r["distinct_shown_mib"],
+                          r["distinct_popups_mib"], r["processes"]),
+                      flush=True)
         cost_contenders = [c for c in bench.contenders
-                           if c.key in ("native", "views", "bare")]
+                           if c.key in ("native", "views", "bare",
+                                        "bare-large")]
         for number in range(args.cost_runs):
             for count in counts:
                 for contender in cost_contenders:
@@ -511,10 +589,11 @@ def main():
                     cost.setdefault(contender.key, {}).setdefault(
                         count, []).append(r)
                     print("cost %d %-26s %2d popups: ready %6.0f ms  "
-                          "PSS %6.1f MiB  %d windows  close %5.0f ms" % (
+                          "PSS %6.1f MiB  distinct %6.1f MiB  %d windows  "
+                          "close %5.0f ms" % (
                               number + 1, contender.label, count,
-                              r["ready_ms"], r["pss_mib"], r["windows"],
-                              r["close_ms"]), flush=True)
+                              r["ready_ms"], r["pss_mib"], r["distinct_mib"],
+                              r["windows"], r["close_ms"]), flush=True)
     finally:
         bench.close()
 

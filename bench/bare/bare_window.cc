@@ -1,19 +1,24 @@
 // The least a Qt WebEngine program can do to show a page: one view whose
 // caption follows the page title, popups in views of their own, and the
-// same off-the-record profile that varnholt uses. Usage: bare_window URL
+// same off-the-record profile that varnholt uses.
+// Usage: bare_window URL [WIDTH HEIGHT]   (800 by 600 if not given)
 
 #include <QApplication>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 
+#include <cstdlib>
+
 namespace {
+
+QSize g_size(800, 600);
 
 QWebEngineView* NewView(QWebEngineProfile* profile) {
   auto* view = new QWebEngineView();
   view->setAttribute(Qt::WA_DeleteOnClose);
   view->setPage(new QWebEnginePage(profile, view));
-  view->resize(800, 600);
+  view->resize(g_size);
   QObject::connect(view->page(), &QWebEnginePage::titleChanged, view,
                    &QWidget::setWindowTitle);
   QObject::connect(view->page(), &QWebEnginePage::windowCloseRequested, view,
@@ -32,8 +37,10 @@ QWebEngineView* NewView(QWebEngineProfile* profile) {
 int main(int argc, char** argv) {
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication application(argc, argv);
-  if (argc < 2)
+  if (argc != 2 && argc != 4)
     return 2;
+  if (argc == 4)
+    g_size = QSize(atoi(argv[2]), atoi(argv[3]));
   // Off the record, as varnholt's: nothing on disk.
   auto* profile = new QWebEngineProfile(&application);
   QWebEngineView* view = NewView(profile);
