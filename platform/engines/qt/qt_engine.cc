@@ -108,10 +108,7 @@ cef_engine::DownloadInfo InfoFor(const QWebEngineDownloadRequest& item) {
 
 QtEngine::QtEngine() = default;
 
-QtEngine::~QtEngine() {
-  // The process may end without Shutdown (a failed start); Qt's objects
-  // then go with the application.
-}
+QtEngine::~QtEngine() = default;
 
 int QtEngine::RunSubprocess(const std::vector<std::string>& argv) {
   return RunHelperProcess(argv);
