@@ -171,6 +171,7 @@ bool QtEngine::Initialize(const cef_engine::InitParams& params,
       QStringLiteral("qt.webenginecontext.info=false"));
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   application_ = std::make_unique<QApplication>(qt_argc_, qt_argv_.data());
+  CloseDisplayProbe();
   // Windows close when the framework says so, and the loop ends when it
   // says so, not when Qt sees the last window go.
   application_->setQuitOnLastWindowClosed(false);

@@ -47,6 +47,12 @@ namespace qt_engine {
 
 namespace {
 
+// CanReachDisplay's connection and the library it came from, until
+// CloseDisplayProbe.
+void* g_probe_library = nullptr;
+void* g_probe_connection = nullptr;
+void (*g_probe_disconnect)(void*) = nullptr;
+
 bool EnvironmentIs(const char* name, std::string_view value) {
   const char* set = std::getenv(name);
   return set && value == set;
@@ -129,6 +135,15 @@ bool CanReachDisplay(std::string* message) {
   if (connect && has_error && disconnect) {
     void* connection = connect(nullptr, nullptr);
     reached = connection && has_error(connection) == 0;
+    if (reached && !g_probe_connection) {
+      // An X server whose last client leaves resets itself (Xvfb as
+      // xvfb-run starts it does), and Qt's connection would wait for the
+      // reset, a few hundred milliseconds: this one stays until Qt's is made.
+      g_probe_library = xcb;
+      g_probe_connection = connection;
+      g_probe_disconnect = disconnect;
+      return true;
+    }
     if (connection)
       disconnect(connection);
   }
@@ -139,6 +154,16 @@ bool CanReachDisplay(std::string* message) {
                "\" (is the X server running, and may this user use it?).";
   }
   return reached;
+}
+
+void CloseDisplayProbe() {
+  if (!g_probe_connection)
+    return;
+  g_probe_disconnect(g_probe_connection);
+  dlclose(g_probe_library);
+  g_probe_connection = nullptr;
+  g_probe_library = nullptr;
+  g_probe_disconnect = nullptr;
 }
 
 SandboxDecision DecideSandbox(bool no_sandbox,

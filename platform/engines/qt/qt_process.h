@@ -19,7 +19,12 @@ int RunHelperProcess(const std::vector<std::string>& argv);
 std::string CurrentExecutablePath();
 
 // Whether a window system can be reached. When not, |message| says why.
+// A connection it opened stays open until CloseDisplayProbe().
 bool CanReachDisplay(std::string* message);
+
+// Closes the connection CanReachDisplay left open; called once Qt has made
+// its own.
+void CloseDisplayProbe();
 
 // What the browser process does about Chromium's sandbox.
 struct SandboxDecision {
