@@ -339,6 +339,11 @@ class Launch:
 class Bench:
     def __init__(self, args):
         self.args = args
+        # A folder of its own for the session's files, apart from those of
+        # test runs that may tidy up beside it.
+        self._tmp = tempfile.mkdtemp(prefix="varnholt-bench.")
+        os.chmod(self._tmp, 0o755)
+        tempfile.tempdir = self._tmp
         self.session = e2e_support.Session()
         # Session serves the end-to-end pages; this benchmark has its own.
         self.session.server.stop()
@@ -356,6 +361,8 @@ class Bench:
     def close(self):
         self.display.close()
         self.session.close()
+        tempfile.tempdir = None
+        shutil.rmtree(self._tmp, ignore_errors=True)
 
     def launch(self, contender, query):
         if self.display.top_level_windows():
