@@ -4,7 +4,6 @@
 #ifndef PLATFORM_CEF_API_LOG_H_
 #define PLATFORM_CEF_API_LOG_H_
 
-#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -28,12 +27,16 @@ class ScopedFrameworkCalls {
 void LogApiCallSlow(const std::string& name,
                     const std::vector<std::string>& args);
 
-inline void LogApiCall(const char* name,
-                       std::initializer_list<std::string> args = {}) {
-  if (ApiLogEnabled())
-    LogApiCallSlow(name, std::vector<std::string>(args));
-}
-
 }  // namespace cef_internal
+
+// Records the program's call |name|, with its arguments as a braced list of
+// strings if any. The arguments are built only when the engine listens.
+#define LOG_API_CALL(name, ...)                                              \
+  do {                                                                       \
+    if (::cef_internal::ApiLogEnabled()) {                                   \
+      ::cef_internal::LogApiCallSlow(name,                                   \
+                                     std::vector<std::string>(__VA_ARGS__)); \
+    }                                                                        \
+  } while (0)
 
 #endif  // PLATFORM_CEF_API_LOG_H_

@@ -699,7 +699,6 @@ void Core::ResumeDownload(DownloadId download) {
 // ------------------------------------------------------- Static API entries
 
 using cef_internal::Core;
-using cef_internal::LogApiCall;
 
 // static
 bool CefBrowserHost::CreateBrowser(
@@ -711,27 +710,27 @@ bool CefBrowserHost::CreateBrowser(
     CefRefPtr<CefRequestContext> request_context) {
   using cef_internal::Hex;
   using cef_internal::PointerText;
-  LogApiCall("CreateBrowser",
-             {"ex_style=" + Hex(window_info.ex_style),
-              "window_name=" + window_info.window_name.ToString(),
-              "style=" + Hex(window_info.style),
-              "x=" + std::to_string(window_info.bounds.x),
-              "y=" + std::to_string(window_info.bounds.y),
-              "width=" + std::to_string(window_info.bounds.width),
-              "height=" + std::to_string(window_info.bounds.height),
-              "parent_window=" + PointerText(window_info.parent_window),
-              "menu=" + PointerText(window_info.menu),
-              "windowless_rendering_enabled=" +
-                  std::to_string(window_info.windowless_rendering_enabled),
-              "shared_texture_enabled=" +
-                  std::to_string(window_info.shared_texture_enabled),
-              "external_begin_frame_enabled=" +
-                  std::to_string(window_info.external_begin_frame_enabled),
-              "window=" + PointerText(window_info.window),
-              "client=" + PointerText(client.get()), "url=" + url.ToString(),
-              "settings_size=" + std::to_string(settings.size),
-              "extra_info=" + PointerText(extra_info.get()),
-              "request_context=" + PointerText(request_context.get())});
+  LOG_API_CALL("CreateBrowser",
+               {"ex_style=" + Hex(window_info.ex_style),
+                "window_name=" + window_info.window_name.ToString(),
+                "style=" + Hex(window_info.style),
+                "x=" + std::to_string(window_info.bounds.x),
+                "y=" + std::to_string(window_info.bounds.y),
+                "width=" + std::to_string(window_info.bounds.width),
+                "height=" + std::to_string(window_info.bounds.height),
+                "parent_window=" + PointerText(window_info.parent_window),
+                "menu=" + PointerText(window_info.menu),
+                "windowless_rendering_enabled=" +
+                    std::to_string(window_info.windowless_rendering_enabled),
+                "shared_texture_enabled=" +
+                    std::to_string(window_info.shared_texture_enabled),
+                "external_begin_frame_enabled=" +
+                    std::to_string(window_info.external_begin_frame_enabled),
+                "window=" + PointerText(window_info.window),
+                "client=" + PointerText(client.get()), "url=" + url.ToString(),
+                "settings_size=" + std::to_string(settings.size),
+                "extra_info=" + PointerText(extra_info.get()),
+                "request_context=" + PointerText(request_context.get())});
   return Core::Get().CreateNativeBrowser(window_info, client, url.ToString());
 }
 
@@ -744,20 +743,20 @@ CefRefPtr<CefBrowserView> CefBrowserView::CreateBrowserView(
     CefRefPtr<CefRequestContext> request_context,
     CefRefPtr<CefBrowserViewDelegate> delegate) {
   using cef_internal::PointerText;
-  LogApiCall("CreateBrowserView",
-             {"client=" + PointerText(client.get()), "url=" + url.ToString(),
-              "settings_size=" + std::to_string(settings.size),
-              "extra_info=" + PointerText(extra_info.get()),
-              "request_context=" + PointerText(request_context.get()),
-              "delegate=" + PointerText(delegate.get())});
+  LOG_API_CALL("CreateBrowserView",
+               {"client=" + PointerText(client.get()), "url=" + url.ToString(),
+                "settings_size=" + std::to_string(settings.size),
+                "extra_info=" + PointerText(extra_info.get()),
+                "request_context=" + PointerText(request_context.get()),
+                "delegate=" + PointerText(delegate.get())});
   return Core::Get().CreateBrowserView(client, url.ToString(), delegate);
 }
 
 // static
 CefRefPtr<CefBrowserView> CefBrowserView::GetForBrowser(
     CefRefPtr<CefBrowser> browser) {
-  LogApiCall("GetForBrowser",
-             {browser ? std::to_string(browser->GetIdentifier()) : "null"});
+  LOG_API_CALL("GetForBrowser",
+               {browser ? std::to_string(browser->GetIdentifier()) : "null"});
   if (!browser)
     return nullptr;
   // Only the framework's own browsers have views.
@@ -770,7 +769,7 @@ CefRefPtr<CefBrowserView> CefBrowserView::GetForBrowser(
 // static
 CefRefPtr<CefWindow> CefWindow::CreateTopLevelWindow(
     CefRefPtr<CefWindowDelegate> delegate) {
-  LogApiCall("CreateTopLevelWindow",
-             {"delegate=" + cef_internal::PointerText(delegate.get())});
+  LOG_API_CALL("CreateTopLevelWindow",
+               {"delegate=" + cef_internal::PointerText(delegate.get())});
   return Core::Get().CreateTopLevelWindow(delegate);
 }

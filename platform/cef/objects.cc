@@ -19,7 +19,7 @@ FrameImpl::FrameImpl(BrowserImpl* browser, cef_engine::FrameId id)
     : browser_(browser), id_(id), browser_id_(browser->id()) {}
 
 void FrameImpl::LoadURL(const CefString& url) {
-  LogApiCall("LoadURL", {IdText(GetIdentifier()), url.ToString()});
+  LOG_API_CALL("LoadURL", {IdText(GetIdentifier()), url.ToString()});
   if (browser_)
     Core::Get().LoadUrl(browser_, id_, url.ToString());
 }
@@ -57,13 +57,13 @@ void BrowserImpl::Detach() {
 }
 
 CefRefPtr<CefBrowserHost> BrowserImpl::GetHost() {
-  LogApiCall("GetHost", {IdText(id_)});
+  LOG_API_CALL("GetHost", {IdText(id_)});
   return static_cast<CefBrowserHost*>(this);
 }
 
 bool BrowserImpl::IsSame(CefRefPtr<CefBrowser> that) {
-  LogApiCall("IsSame", {IdText(id_), that ? IdText(that->GetIdentifier())
-                                          : std::string("null")});
+  LOG_API_CALL("IsSame", {IdText(id_), that ? IdText(that->GetIdentifier())
+                                            : std::string("null")});
   return that.get() == static_cast<CefBrowser*>(this);
 }
 
@@ -82,17 +82,17 @@ CefRefPtr<CefFrame> BrowserImpl::GetFrame(int64_t identifier) {
 }
 
 void BrowserImpl::CloseBrowser(bool force_close) {
-  LogApiCall("CloseBrowser", {IdText(id_), force_close ? "true" : "false"});
+  LOG_API_CALL("CloseBrowser", {IdText(id_), force_close ? "true" : "false"});
   Core::Get().CloseBrowser(this, force_close);
 }
 
 bool BrowserImpl::TryCloseBrowser() {
-  LogApiCall("TryCloseBrowser", {IdText(id_)});
+  LOG_API_CALL("TryCloseBrowser", {IdText(id_)});
   return Core::Get().TryCloseBrowser(this);
 }
 
 CefWindowHandle BrowserImpl::GetWindowHandle() {
-  LogApiCall("GetWindowHandle", {IdText(id_)});
+  LOG_API_CALL("GetWindowHandle", {IdText(id_)});
   if (close_state_ == CloseState::kClosed || window_ == 0)
     return nullptr;
   return Core::HandleForWindow(window_);
@@ -111,14 +111,14 @@ BrowserViewImpl::BrowserViewImpl(CefRefPtr<CefClient> client,
     : client_(client), url_(url), delegate_(delegate) {}
 
 CefRefPtr<CefWindow> BrowserViewImpl::GetWindow() {
-  LogApiCall("GetWindow");
+  LOG_API_CALL("GetWindow");
   if (!window_ || window_->IsClosed())
     return nullptr;
   return window_;
 }
 
 void BrowserViewImpl::RequestFocus() {
-  LogApiCall("RequestFocus");
+  LOG_API_CALL("RequestFocus");
   if (browser_)
     Core::Get().FocusBrowser(browser_.get());
 }
@@ -128,7 +128,7 @@ CefSize BrowserViewImpl::GetSize() {
 }
 
 CefRefPtr<CefBrowser> BrowserViewImpl::GetBrowser() {
-  LogApiCall("GetBrowser");
+  LOG_API_CALL("GetBrowser");
   return browser_.get();
 }
 
@@ -155,13 +155,13 @@ CefRefPtr<CefWindow> WindowImpl::GetWindow() {
 }
 
 void WindowImpl::AddChildView(CefRefPtr<CefView> view) {
-  LogApiCall("AddChildView", {IdText(id_)});
+  LOG_API_CALL("AddChildView", {IdText(id_)});
   if (!closed_ && view)
     Core::Get().AddViewToWindow(this, view);
 }
 
 void WindowImpl::Show() {
-  LogApiCall("Show", {IdText(id_)});
+  LOG_API_CALL("Show", {IdText(id_)});
   if (!closed_)
     Core::Get().ShowWindow(this);
 }
@@ -172,13 +172,13 @@ void WindowImpl::Hide() {
 }
 
 void WindowImpl::Close() {
-  LogApiCall("Close", {IdText(id_)});
+  LOG_API_CALL("Close", {IdText(id_)});
   if (!closed_)
     Core::Get().RequestWindowClose(id_);
 }
 
 void WindowImpl::SetTitle(const CefString& title) {
-  LogApiCall("SetTitle", {IdText(id_), title.ToString()});
+  LOG_API_CALL("SetTitle", {IdText(id_), title.ToString()});
   if (!closed_)
     Core::Get().SetWindowTitle(this, title);
 }
@@ -216,8 +216,8 @@ BeforeDownloadCallbackImpl::~BeforeDownloadCallbackImpl() {
 
 void BeforeDownloadCallbackImpl::Continue(const CefString& download_path,
                                           bool show_dialog) {
-  LogApiCall("Continue",
-             {download_path.ToString(), show_dialog ? "true" : "false"});
+  LOG_API_CALL("Continue",
+               {download_path.ToString(), show_dialog ? "true" : "false"});
   if (used_)
     return;
   used_ = true;

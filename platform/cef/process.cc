@@ -15,7 +15,6 @@
 namespace {
 
 using cef_internal::Core;
-using cef_internal::LogApiCall;
 
 // The framework's preferred stack for the browser process's main thread:
 // room for the engine's deep call chains, whatever the executable reserved.
@@ -56,8 +55,8 @@ int CefRunWinMainWithPreferredStackSize(wWinMainPtr wWinMain,
                                         HINSTANCE hInstance,
                                         LPWSTR lpCmdLine,
                                         int nCmdShow) {
-  LogApiCall("CefRunWinMainWithPreferredStackSize",
-             {g_in_nested_run ? "nested" : "outer"});
+  LOG_API_CALL("CefRunWinMainWithPreferredStackSize",
+               {g_in_nested_run ? "nested" : "outer"});
   if (g_in_nested_run || !wWinMain)
     return -1;
   // Helper processes keep the stack the system gave them: the engine's
@@ -82,7 +81,7 @@ int CefRunWinMainWithPreferredStackSize(wWinMainPtr wWinMain,
 }
 
 void CefEnableHighDPISupport() {
-  LogApiCall("CefEnableHighDPISupport");
+  LOG_API_CALL("CefEnableHighDPISupport");
   // The engines here scale with the display on their own; nothing to switch
   // on per process.
 }
@@ -90,12 +89,12 @@ void CefEnableHighDPISupport() {
 int CefExecuteProcess(const CefMainArgs& args,
                       CefRefPtr<CefApp> application,
                       void* windows_sandbox_info) {
-  LogApiCall("CefExecuteProcess",
-             {args.instance ? "instance=set" : "instance=null",
-              application ? "application=set" : "application=null",
-              cef_sandbox::IsValidSandboxInfo(windows_sandbox_info)
-                  ? "sandbox_info=valid"
-                  : "sandbox_info=invalid"});
+  LOG_API_CALL("CefExecuteProcess",
+               {args.instance ? "instance=set" : "instance=null",
+                application ? "application=set" : "application=null",
+                cef_sandbox::IsValidSandboxInfo(windows_sandbox_info)
+                    ? "sandbox_info=valid"
+                    : "sandbox_info=invalid"});
   return Core::Get().ExecuteProcess();
 }
 
@@ -103,7 +102,7 @@ bool CefInitialize(const CefMainArgs& args,
                    const CefSettings& settings,
                    CefRefPtr<CefApp> application,
                    void* windows_sandbox_info) {
-  LogApiCall(
+  LOG_API_CALL(
       "CefInitialize",
       {args.instance ? "instance=set" : "instance=null",
        "size=" + std::to_string(settings.size),
@@ -129,16 +128,16 @@ bool CefInitialize(const CefMainArgs& args,
 }
 
 void CefRunMessageLoop() {
-  LogApiCall("CefRunMessageLoop");
+  LOG_API_CALL("CefRunMessageLoop");
   Core::Get().RunMessageLoop();
 }
 
 void CefQuitMessageLoop() {
-  LogApiCall("CefQuitMessageLoop");
+  LOG_API_CALL("CefQuitMessageLoop");
   Core::Get().QuitMessageLoop();
 }
 
 void CefShutdown() {
-  LogApiCall("CefShutdown");
+  LOG_API_CALL("CefShutdown");
   Core::Get().Shutdown();
 }
