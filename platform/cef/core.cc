@@ -198,20 +198,27 @@ bool Core::CreateNativeBrowser(const CefWindowInfo& window_info,
   // The window and the browser come into being from the message loop, as
   // the program expects: it hears of the browser in OnAfterCreated.
   engine().PostTask([this, window_info, client, url] {
-    if (!initialized_)
-      return;
-    const WindowId window = NewNativeWindow(window_info);
-    CefRefPtr<BrowserImpl> browser = NewBrowser(client, url, 0);
-    browser->set_window(window);
-    windows_[window].browser = browser->id();
-    engine().AttachBrowser(browser->id(), window);
-    if (window_info.style & WS_VISIBLE) {
-      engine().ShowWindow(window);
-      engine().FocusBrowser(browser->id());
-    }
-    DispatchAfterCreated(browser);
+    if (initialized_)
+      OpenInNativeWindow(window_info, client, url, 0);
   });
   return true;
+}
+
+BrowserId Core::OpenInNativeWindow(const CefWindowInfo& window_info,
+                                   CefRefPtr<CefClient> client,
+                                   const std::string& url,
+                                   BrowserId opener) {
+  const WindowId window = NewNativeWindow(window_info);
+  CefRefPtr<BrowserImpl> browser = NewBrowser(client, url, opener);
+  browser->set_window(window);
+  windows_[window].browser = browser->id();
+  engine().AttachBrowser(browser->id(), window);
+  if (window_info.style & WS_VISIBLE) {
+    engine().ShowWindow(window);
+    engine().FocusBrowser(browser->id());
+  }
+  DispatchAfterCreated(browser);
+  return browser->id();
 }
 
 CefRefPtr<CefBrowserView> Core::CreateBrowserView(
@@ -598,17 +605,7 @@ BrowserId Core::OnPopupRequested(BrowserId opener_id,
   CefRefPtr<BrowserViewImpl> opener_view = opener->view();
   if (!opener_view) {
     // A native opener: the popup gets a native window of its own at once.
-    const WindowId window = NewNativeWindow(window_info);
-    CefRefPtr<BrowserImpl> browser = NewBrowser(client, url, opener_id);
-    browser->set_window(window);
-    windows_[window].browser = browser->id();
-    engine().AttachBrowser(browser->id(), window);
-    if (window_info.style & WS_VISIBLE) {
-      engine().ShowWindow(window);
-      engine().FocusBrowser(browser->id());
-    }
-    DispatchAfterCreated(browser);
-    return browser->id();
+    return OpenInNativeWindow(window_info, client, url, opener_id);
   }
 
   // A Views opener: the popup's view goes to the delegate, which places it.

@@ -127,6 +127,12 @@ class Core : public cef_engine::EngineObserver {
                                     const std::string& url,
                                     cef_engine::BrowserId opener);
   cef_engine::WindowId NewNativeWindow(const CefWindowInfo& window_info);
+  // Makes a native window from |window_info| with a new browser showing
+  // |url| in it, tells the client, and answers the browser's identifier.
+  cef_engine::BrowserId OpenInNativeWindow(const CefWindowInfo& window_info,
+                                           CefRefPtr<CefClient> client,
+                                           const std::string& url,
+                                           cef_engine::BrowserId opener);
   void DispatchAfterCreated(CefRefPtr<BrowserImpl> browser);
   // The page agreed to close: ask the client, then close the window.
   void ProceedWithClose(BrowserImpl* browser);
