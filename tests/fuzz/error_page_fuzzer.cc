@@ -23,6 +23,7 @@
 #include "platform/engines/scripted/scripted_engine.h"
 #include "shell/client.h"
 #include "tests/fuzz/fuzz_check.h"
+#include "tests/shell/fakes.h"
 
 namespace {
 
@@ -32,56 +33,8 @@ constexpr std::string_view kBetween = " with error ";
 constexpr std::string_view kPageEnd = ").</h2></body></html>";
 constexpr std::string_view kUriPrefix = "data:text/html;base64,";
 
-class FakeBrowser : public CefBrowser, public CefBrowserHost {
- public:
-  // CefBrowser:
-  CefRefPtr<CefBrowserHost> GetHost() override { return this; }
-  int GetIdentifier() override { return 1; }
-  bool IsSame(CefRefPtr<CefBrowser> that) override {
-    return that && that->GetIdentifier() == 1;
-  }
-  bool IsPopup() override { return false; }
-  bool IsLoading() override { return false; }
-  CefRefPtr<CefFrame> GetMainFrame() override { return nullptr; }
-  CefRefPtr<CefFrame> GetFrame(int64_t identifier) override { return nullptr; }
-
-  // CefBrowserHost:
-  CefRefPtr<CefBrowser> GetBrowser() override { return this; }
-  void CloseBrowser(bool force_close) override {}
-  bool TryCloseBrowser() override { return true; }
-  CefWindowHandle GetWindowHandle() override { return nullptr; }
-  CefRefPtr<CefClient> GetClient() override { return nullptr; }
-  void SetFocus(bool focus) override {}
-
- private:
-  ~FakeBrowser() override = default;
-
-  IMPLEMENT_REFCOUNTING(FakeBrowser);
-};
-
-// Keeps every address it is asked to load.
-class FakeFrame : public CefFrame {
- public:
-  const std::vector<std::string>& loads() const { return loads_; }
-
-  // CefFrame:
-  bool IsValid() override { return true; }
-  void LoadURL(const CefString& url) override {
-    loads_.push_back(url.ToString());
-  }
-  bool IsMain() override { return true; }
-  int64_t GetIdentifier() override { return 0; }
-  CefString GetName() override { return CefString(); }
-  CefString GetURL() override { return CefString(); }
-  CefRefPtr<CefBrowser> GetBrowser() override { return nullptr; }
-
- private:
-  ~FakeFrame() override = default;
-
-  std::vector<std::string> loads_;
-
-  IMPLEMENT_REFCOUNTING(FakeFrame);
-};
+using shell_test::FakeBrowser;
+using shell_test::FakeFrame;
 
 CefString TextFrom(std::string_view bytes, bool utf16) {
   if (!utf16)
@@ -172,8 +125,8 @@ void CheckErrorPage(const uint8_t* data, size_t size) {
   std::vector<std::string> loads;
   {
     CefRefPtr<ShellClient> client(new ShellClient(false));
-    CefRefPtr<FakeFrame> frame(new FakeFrame());
-    client->OnLoadError(new FakeBrowser(), frame,
+    CefRefPtr<FakeFrame> frame(new FakeFrame(0));
+    client->OnLoadError(new FakeBrowser(1), frame,
                         static_cast<cef_errorcode_t>(code), text, url);
     loads = frame->loads();
   }
