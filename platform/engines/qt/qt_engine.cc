@@ -40,8 +40,9 @@ using cef_engine::WindowId;
 // The exit code of a browser process that refuses to start (EX_SOFTWARE).
 constexpr int kRefusedExitCode = 70;
 
-// Chromium's net::ERR_ABORTED.
+// Chromium's net::ERR_ABORTED and net::ERR_INVALID_URL.
 constexpr int kErrAborted = -3;
+constexpr int kErrInvalidUrl = -300;
 
 std::string ProgramName(const std::vector<std::string>& argv) {
   if (argv.empty() || argv[0].empty())
@@ -55,7 +56,29 @@ std::string UrlText(const QUrl& url) {
 }
 
 QUrl UrlFromText(const std::string& text) {
-  return QUrl(QString::fromStdString(text));
+  // Like Chromium's own parser, ignore spaces and control characters around
+  // the address; QUrl would take them for a relative path.
+  size_t begin = 0;
+  size_t end = text.size();
+  while (begin < end && static_cast<unsigned char>(text[begin]) <= 0x20)
+    ++begin;
+  while (end > begin && static_cast<unsigned char>(text[end - 1]) <= 0x20)
+    --end;
+  return QUrl(QString::fromStdString(text.substr(begin, end - begin)));
+}
+
+// Chromium drops a load of an address that is not a whole URL without a
+// report, which would leave a blank page and no word why. Web addresses
+// (every special scheme but file) need a host as well.
+bool IsLoadableUrl(const QUrl& url) {
+  if (!url.isValid() || url.isRelative())
+    return false;
+  static const char* const kNeedHost[] = {"http", "https", "ws", "wss", "ftp"};
+  for (const char* scheme : kNeedHost) {
+    if (url.scheme() == QLatin1String(scheme))
+      return !url.host().isEmpty();
+  }
+  return true;
 }
 
 // Chromium's short name of a net error ("ERR_CONNECTION_REFUSED"); Qt
@@ -347,7 +370,7 @@ void QtEngine::CreateBrowser(BrowserId id,
       }
     });
   } else {
-    browser.page->load(UrlFromText(url));
+    Load(id, url);
   }
 }
 
@@ -394,7 +417,7 @@ void QtEngine::LoadUrl(BrowserId id, FrameId frame, const std::string& url) {
                  static_cast<long long>(frame));
     return;
   }
-  browser->page->load(UrlFromText(url));
+  Load(id, url);
 }
 
 void QtEngine::RunBeforeUnload(BrowserId id) {
@@ -465,6 +488,28 @@ void QtEngine::ResumeDownload(DownloadId id) {
   auto it = downloads_.find(id);
   if (it != downloads_.end() && it->second.item)
     it->second.item->resume();
+}
+
+void QtEngine::Load(BrowserId id, const std::string& url) {
+  Browser* browser = FindBrowser(id);
+  if (!browser)
+    return;
+  QUrl target = UrlFromText(url);
+  if (IsLoadableUrl(target)) {
+    browser->page->load(target);
+    return;
+  }
+  // Reported from the loop, as a failed load would be, so that the
+  // browser's creation is told first.
+  PostTask([this, id, url] {
+    if (!observer_ || !browsers_.count(id))
+      return;
+    observer_->OnLoadingStateChanged(id, true);
+    observer_->OnLoadFailed(id, kMainFrameId, kErrInvalidUrl,
+                            u"ERR_INVALID_URL", url);
+    if (observer_ && browsers_.count(id))
+      observer_->OnLoadingStateChanged(id, false);
+  });
 }
 
 QtEngine::Browser* QtEngine::FindBrowser(BrowserId id) {

@@ -119,6 +119,10 @@ class QtEngine : public cef_engine::Engine {
   Window* FindWindow(cef_engine::WindowId window);
   cef_engine::BrowserId BrowserForPage(const QObject* page) const;
 
+  // Loads |url| into the main frame of |browser|, or reports the load as
+  // failed (ERR_INVALID_URL) when Chromium could not load it.
+  void Load(cef_engine::BrowserId browser, const std::string& url);
+
   // Connects the page's signals to the observer.
   void ConnectPage(cef_engine::BrowserId id, Browser* browser);
   void OnLoadingChanged(cef_engine::BrowserId browser,
