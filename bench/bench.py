@@ -14,6 +14,12 @@ measured from outside:
   PSS shown         sum of Pss over the process tree (/proc/PID/smaps_rollup)
                     1 s after the title was seen
   PSS 20 popups     the same after the page opened and closed 20 popups
+  distinct          the same two, counting every resident page of the tree
+                    once, however many other processes share it
+
+Contenders: varnholt with its native window and with --use-views, the bare
+Qt WebEngine window of bench/bare at 800 by 600 and at the native window's
+size, and Debian's chromium --app.
 
 A cost model then opens 1, 10 and 50 popups and keeps them: the time from
 launch to the last popup shown, and the memory then.
@@ -52,7 +58,6 @@ POLL = 0.005
 # After the title, the time the tree gets to finish starting before its
 # memory is read (the same for every contender).
 SETTLE = 1.0
-QT_HELPER = "/usr/lib/qt6/libexec/QtWebEngineProcess"
 CHROMIUM = "/usr/bin/chromium"
 
 
@@ -123,23 +128,17 @@ class PageServer:
 # ----------------------------------------------------------- contenders
 
 class Contender:
-    def __init__(self, key, label, argv, exes, popups=True):
+    def __init__(self, key, label, argv):
         self.key = key
         self.label = label
-        self._argv = argv
-        # Executables of this contender's processes, to find any left over.
-        self.exes = exes
-        self.popups = popups
-
-    def argv(self, url, run_dir):
-        return self._argv(url, run_dir)
+        # url, a fresh folder of the run's own -> the command line.
+        self.argv = argv
 
 
 def make_contenders(session, bare_binary):
     bare = os.path.join(session.work, "bare_window")
     shutil.copy2(bare_binary, bare)
     os.chmod(bare, 0o755)
-    chromium_exe = os.path.realpath("/usr/lib/chromium/chromium")
 
     def chromium(url, run_dir):
         return [CHROMIUM, "--app=" + url, "--user-data-dir=" + run_dir,
@@ -150,20 +149,17 @@ def make_contenders(session, bare_binary):
 
     return [
         Contender("native", "varnholt (native window)",
-                  lambda url, _: [session.binary, "--url=" + url],
-                  {session.binary}),
+                  lambda url, _: [session.binary, "--url=" + url]),
         Contender("views", "varnholt --use-views",
                   lambda url, _: [session.binary, "--url=" + url,
-                                  "--use-views"],
-                  {session.binary}),
+                                  "--use-views"]),
         Contender("bare", "bare Qt WebEngine window",
-                  lambda url, _: [bare, url], {bare, QT_HELPER}),
+                  lambda url, _: [bare, url]),
         # The same at the size of varnholt's native window (three quarters
         # of Xvfb's 1280 by 1024), so that window is compared like with like.
         Contender("bare-large", "bare window, 960×768",
-                  lambda url, _: [bare, url, "960", "768"], {bare, QT_HELPER}),
-        Contender("chromium", "chromium --app",
-                  chromium, {chromium_exe}),
+                  lambda url, _: [bare, url, "960", "768"]),
+        Contender("chromium", "chromium --app", chromium),
     ]
 
 
@@ -218,6 +214,15 @@ def distinct_kib(pids):
     return len(frames) * 4
 
 
+def start_time(pid):
+    """When |pid| started (clock ticks since boot), or None if it is gone."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return int(f.read().rsplit(")", 1)[1].split()[19])
+    except (OSError, IndexError, ValueError):
+        return None
+
+
 def tree(pid):
     return [pid] + e2e_support._descendants(pid)
 
@@ -232,7 +237,8 @@ class Launch:
         self.run_dir = tempfile.mkdtemp(prefix="run.", dir=self.session.work)
         os.chown(self.run_dir, self.session.uid, -1)
         self.log = open(os.path.join(self.run_dir, "output.log"), "w")
-        self.seen_pids = set()
+        # (pid, start time) of every process of the run seen so far.
+        self.seen = set()
         self.exited_at = None
         kwargs = {}
         if self.session.as_other_user:
@@ -285,14 +291,14 @@ class Launch:
         """PSS and distinct resident memory of the tree in MiB, and the
         number of its processes."""
         pids = tree(self.process.pid)
-        self.seen_pids.update(pids)
+        self._see(pids)
         return (sum(pss_kib(p) for p in pids) / 1024.0,
                 distinct_kib(pids) / 1024.0, len(pids))
 
     def close(self, window_ids, timeout=60):
         """Asks each window to close as its close button would; answers the
         seconds from the first request to the exit of the process."""
-        self.seen_pids.update(tree(self.process.pid))
+        self._see(tree(self.process.pid))
         asked = time.monotonic()
         for window_id in window_ids:
             self.bench.display.request_close(window_id)
@@ -310,6 +316,7 @@ class Launch:
         """Waits for every process of the run to end; kills (by pid) any
         that does not, and says so."""
         if self.running():
+            self._see(tree(self.process.pid))
             os.killpg(self.process.pid, signal.SIGKILL)
             self._waiter.join(10)
         deadline = time.monotonic() + 10
@@ -326,14 +333,14 @@ class Launch:
         shutil.rmtree(self.run_dir, ignore_errors=True)
         return left
 
+    def _see(self, pids):
+        self.seen.update((pid, start_time(pid)) for pid in pids)
+
     def _left(self):
-        left = []
-        for pid in self.seen_pids:
-            info = e2e_support.process_info(pid)
-            if info and info["uid"] == self.session.uid and \
-                    os.path.realpath(info["exe"]) in self.contender.exes:
-                left.append(pid)
-        return left
+        # The same pid and start time: the same process, not a later one
+        # that got its number.
+        return [pid for pid, started in self.seen
+                if started is not None and start_time(pid) == started]
 
 
 class Bench:
@@ -429,6 +436,14 @@ def ratio(value, base):
     return "%.2f" % (value / base) if base else "–"
 
 
+def paired(runs, base_runs, measure):
+    """The median ratio of runs made in the same round: slow drifts of the
+    machine's load cancel out."""
+    ratios = [a[measure] / b[measure] for a, b in zip(runs, base_runs)
+              if b[measure]]
+    return "%.2f" % statistics.median(ratios) if ratios else "–"
+
+
 MEASURES = [("launch_ms", "launch → title, ms", 0),
             ("close_ms", "close → exit, ms", 0),
             ("pss_shown_mib", "PSS shown, MiB", 1),
@@ -455,35 +470,51 @@ def versions():
     return found
 
 
-def report(bench, results, cost, started, load_before):
-    contenders = {c.key: c for c in bench.contenders}
+LEGEND = """\
+What the columns mean: *launch → title* runs from the start of the process to
+a top-level window whose caption is the page's title (X polled every 5 ms);
+*close → exit* from the close button's request (WM_DELETE_WINDOW) to the exit
+of the started process. *PSS* is the sum of Pss over the process tree 1 s after
+the title was seen, and again 1 s after the page opened and closed %d popups.
+PSS shares every page among all the processes that map it, other programs'
+too, so it shrinks while other programs with the same libraries run (other Qt
+WebEngine programs on a busy machine); *distinct* counts every resident page of
+the tree once (page frame numbers from /proc/PID/pagemap), whoever else maps
+it, and is the figure to compare memory by. Chromium starts with a fresh
+profile each run (`--user-data-dir` in a new folder, `--no-first-run` and the
+switches that keep it off the network), through Debian's launcher script.
+""" % POPUPS
+
+
+def report(meta, results, cost):
+    """The Markdown page of one run from its measurements."""
+    labels = meta["labels"]
     stats = {key: {m: summary([r[m] for r in runs]) for m, _, _ in MEASURES}
              for key, runs in results.items() if runs}
-    lines = []
-    info = versions()
-    lines.append("# Benchmark results")
-    lines.append("")
+    info = meta["versions"]
+    lines = ["# Benchmark results", ""]
     lines.append("Written by `bench/run.sh` on %s: %d interleaved runs per "
-                 "contender, %s, %d CPUs, load average %.2f before the run "
-                 "and %.2f after it; Qt WebEngine %s; %s. Medians, with the "
-                 "range (min–max) in brackets. The page is served on "
-                 "127.0.0.1; everything runs on Xvfb as an unprivileged user "
-                 "with the browser sandbox on." % (
-                     started.strftime("%Y-%m-%d %H:%M"), bench.args.runs,
-                     platform.machine(), os.cpu_count(), load_before,
-                     os.getloadavg()[0], info.get("qt", "?"),
+                 "contender after one warm-up run each, %s, %d CPUs, load "
+                 "average %.2f before the run and %.2f after it; Qt "
+                 "WebEngine %s; %s. Medians, with the range (min–max) in "
+                 "brackets. The page is served on 127.0.0.1; everything runs "
+                 "on Xvfb as an unprivileged user with the browser sandbox "
+                 "on." % (
+                     meta["started"][:16].replace("T", " "), meta["runs"],
+                     meta["machine"], meta["cpus"], meta["load_before"],
+                     meta["load_after"], info.get("qt", "?"),
                      info.get("chromium", "Chromium ?")))
     lines.append("")
-    header = "| contender | " + " | ".join(t for _, t, _ in MEASURES) + \
-        " | processes |"
-    lines.append(header)
+    lines.append("| contender | " + " | ".join(t for _, t, _ in MEASURES) +
+                 " | processes |")
     lines.append("|" + "---|" * (len(MEASURES) + 2))
     for key, s in stats.items():
         procs = statistics.median(r["processes"] for r in results[key])
         lines.append("| %s | %s | %d |" % (
-            contenders[key].label,
-            " | ".join(cell(s[m], d) for m, _, d in MEASURES), procs))
+            labels[key], " | ".join(cell(s[m], d) for m, _, d in MEASURES),
+            procs))
     lines.append("")
+    lines.append(LEGEND)
     # varnholt's native window is as large as Windows makes a window of
     # default size: it is compared with the bare window of that size.
     floors = {"native": "bare-large"}
@@ -491,7 +522,8 @@ def report(bench, results, cost, started, load_before):
                                 ("chromium", "Chromium")):
         if base_key not in stats:
             continue
-        lines.append("Ratio of medians to %s:" % base_name)
+        lines.append("Ratio of medians to %s (in brackets the median of "
+                     "the ratios within each round):" % base_name)
         lines.append("")
         lines.append("| contender | " + " | ".join(
             t.split(",")[0] for _, t, _ in MEASURES) + " |")
@@ -506,61 +538,88 @@ def report(bench, results, cost, started, load_before):
                     base = "bare"
             elif key == base_key:
                 continue
-            label = contenders[key].label
+            label = labels[key]
             if base != base_key:
-                label += " (to %s)" % contenders[base].label
+                label += " (to %s)" % labels[base]
             lines.append("| %s | %s |" % (label, " | ".join(
-                ratio(s[m]["median"], stats[base][m]["median"])
+                "%s (%s)" % (ratio(s[m]["median"], stats[base][m]["median"]),
+                             paired(results[key], results[base], m))
                 for m, _, _ in MEASURES)))
         lines.append("")
+    # Counts are numbers, also when they come back from JSON as strings.
+    cost = {key: {int(n): runs for n, runs in per.items()}
+            for key, per in cost.items()}
     if cost:
+        counts = sorted({n for per in cost.values() for n in per})
         lines.append("Cost model: the page opens N popups one after the "
-                     "other and keeps them open (%d runs each; medians). "
-                     "Ready is launch to the last popup loaded; close is "
-                     "the close request to every window to the exit; the "
-                     "last rows are the cost of one more popup, from N=%d "
-                     "to N=%d." % (bench.args.cost_runs,
-                                   min(bench.args.counts),
-                                   max(bench.args.counts)))
+                     "other and keeps them open (medians of the runs "
+                     "counted). *Ready* is launch to the last popup loaded; "
+                     "*close* the close request to every window to the exit; "
+                     "the last rows are the cost of one more popup, from "
+                     "N=%d to N=%d." % (counts[0], counts[-1]))
         lines.append("")
-        lines.append("| contender | N | ready, ms | close, ms | PSS, MiB | "
-                     "distinct, MiB |")
-        lines.append("|---|---|---|---|---|---|")
+        lines.append("| contender | N | runs | ready, ms | close, ms | "
+                     "PSS, MiB | distinct, MiB |")
+        lines.append("|---|---|---|---|---|---|---|")
         fields = ("ready_ms", "close_ms", "pss_mib", "distinct_mib")
         slopes = []
         for key, per in cost.items():
-            med = {n: [statistics.median(r[f] for r in runs) for f in fields]
-                   for n, runs in sorted(per.items()) if runs}
-            for n, values in med.items():
-                lines.append("| %s | %d | %.0f | %.0f | %.1f | %.1f |" % (
-                    (contenders[key].label, n) + tuple(values)))
+            med = {n: [statistics.median(r[f] for r in runs)
+                            for f in fields]
+                   for n, runs in per.items() if runs}
+            for n in sorted(med):
+                lines.append("| %s | %d | %d | %.0f | %.0f | %.1f | %.1f |" % (
+                    (labels[key], n, len(per[n])) + tuple(med[n])))
             lo, hi = min(med, default=0), max(med, default=0)
             if hi > lo:
-                slopes.append("| %s | +1 | %.0f | %.1f | %.2f | %.2f |" % (
-                    (contenders[key].label,) + tuple(
+                slopes.append("| %s | +1 | | %.0f | %.1f | %.2f | %.2f |" % (
+                    (labels[key],) + tuple(
                         (med[hi][i] - med[lo][i]) / (hi - lo)
                         for i in range(len(fields)))))
         lines.extend(slopes)
         lines.append("")
-    if bench.leftovers:
+    if meta.get("leftovers"):
         lines.append("Processes left behind (and killed): %r" %
-                     bench.leftovers)
+                     meta["leftovers"])
         lines.append("")
-    return "\n".join(lines) + "\n", stats
+    return "\n".join(lines), stats
+
+
+def write(path_md, path_json, meta, results, cost):
+    text, stats = report(meta, results, cost)
+    print()
+    print(text)
+    if path_md:
+        with open(path_md, "w") as f:
+            f.write(text)
+    if path_json:
+        with open(path_json, "w") as f:
+            json.dump({"meta": meta, "runs": results, "cost": cost,
+                       "summary": stats}, f, indent=1)
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--runs", type=int, default=10)
-    parser.add_argument("--cost-runs", type=int, default=3)
+    parser.add_argument("--cost-runs", type=int, default=3,
+                        help="runs of the cost model for up to 10 popups "
+                        "(more popups: one run)")
     parser.add_argument("--cost-counts", default="1,10,50")
     parser.add_argument("--contenders",
                         default="native,views,bare,bare-large,chromium")
-    parser.add_argument("--bare", required=True,
+    parser.add_argument("--bare",
                         help="the bare Qt WebEngine window's executable")
     parser.add_argument("--output", default=os.path.join(HERE, "RESULTS.md"))
     parser.add_argument("--json", default=os.path.join(HERE, "results.json"))
+    parser.add_argument("--from-json", metavar="PATH",
+                        help="write the report of an earlier run's "
+                        "results.json again, without measuring")
     args = parser.parse_args()
+    if args.from_json:
+        with open(args.from_json) as f:
+            saved = json.load(f)
+        write(args.output, None, saved["meta"], saved["runs"], saved["cost"])
+        return 0
     args.contenders = args.contenders.split(",")
     counts = args.counts = [int(n) for n in args.cost_counts.split(",") if n]
 
@@ -591,6 +650,9 @@ def main():
                                         "bare-large")]
         for number in range(args.cost_runs):
             for count in counts:
+                # Fifty windows take minutes each: those run once.
+                if count > 10 and number > 0:
+                    continue
                 for contender in cost_contenders:
                     r = bench.cost_run(contender, count)
                     cost.setdefault(contender.key, {}).setdefault(
@@ -604,16 +666,13 @@ def main():
     finally:
         bench.close()
 
-    text, stats = report(bench, results, cost, started, load_before)
-    print()
-    print(text)
-    if args.output:
-        with open(args.output, "w") as f:
-            f.write(text)
-    if args.json:
-        with open(args.json, "w") as f:
-            json.dump({"started": started.isoformat(), "runs": results,
-                       "cost": cost, "summary": stats}, f, indent=1)
+    meta = {"labels": {c.key: c.label for c in bench.contenders},
+            "runs": args.runs, "cost_runs": args.cost_runs,
+            "started": started.isoformat(), "machine": platform.machine(),
+            "cpus": os.cpu_count(), "load_before": load_before,
+            "load_after": os.getloadavg()[0], "versions": versions(),
+            "leftovers": bench.leftovers}
+    write(args.output, args.json, meta, results, cost)
     return 0
 
 
