@@ -73,6 +73,45 @@ class _Handler(http.server.SimpleHTTPRequestHandler):
             self.end_headers()
             self.wfile.write(REPORT_BYTES)
             return
+        if self.path.startswith("/redirect/"):
+            # Each address sends on to the next, without end.
+            step = self.path[len("/redirect/"):].split("?")[0]
+            self.send_response(302)
+            self.send_header("Location", "/redirect/%d" % (
+                int(step or 0) + 1))
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return
+        if self.path.startswith("/cut.html"):
+            # Promises more than it sends, then hangs up.
+            body = (b"<!doctype html><title>Cut</title><p>" +
+                    b"The first part. " * 100)
+            self.send_response(200)
+            self.send_header("Content-Type", "text/html")
+            self.send_header("Content-Length", str(len(body) * 4))
+            self.end_headers()
+            self.wfile.write(body)
+            self.wfile.flush()
+            self.close_connection = True
+            self.connection.shutdown(socket.SHUT_RDWR)
+            return
+        if self.path.startswith("/endless.html"):
+            # Never finishes: a trickle of spaces until the page's reader
+            # goes away or the server stops.
+            self.send_response(200)
+            self.send_header("Content-Type", "text/html")
+            self.end_headers()
+            self.close_connection = True
+            try:
+                self.wfile.write(b"<!doctype html><title>Endless</title>"
+                                 b"<p>Still coming")
+                self.wfile.flush()
+                while not self.server.stopping.wait(0.5):
+                    self.wfile.write(b" ")
+                    self.wfile.flush()
+            except OSError:
+                pass
+            return
         if self.path.startswith("/slow/"):
             # A page that takes its time, so the window is seen before it.
             time.sleep(2)
@@ -90,6 +129,7 @@ class Server:
         handler = functools.partial(_Handler, directory=PAGES)
         self._httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0),
                                                       handler)
+        self._httpd.stopping = threading.Event()
         self.port = self._httpd.server_address[1]
         self._thread = threading.Thread(target=self._httpd.serve_forever,
                                         daemon=True)
@@ -99,6 +139,7 @@ class Server:
         return "http://127.0.0.1:%d/%s" % (self.port, path.lstrip("/"))
 
     def stop(self):
+        self._httpd.stopping.set()
         self._httpd.shutdown()
         self._httpd.server_close()
 
