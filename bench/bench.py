@@ -4,8 +4,8 @@
 Run by bench/run.sh, which builds what is measured first. On a virtual
 display (Xvfb), as the unprivileged user of the end-to-end tests with the
 browser sandbox on, and against a page served on 127.0.0.1 from
-bench/pages, each contender is started in turn (A B C D A B C D ...) and
-measured from outside:
+bench/pages, each contender is started in turn, interleaved (A B C D,
+B C D A, ...), and measured from outside:
 
   launch -> title   from the start of the process to a top-level window
                     whose caption is the page's title (X polled every 5 ms)
@@ -58,6 +58,8 @@ POLL = 0.005
 # After the title, the time the tree gets to finish starting before its
 # memory is read (the same for every contender).
 SETTLE = 1.0
+# Between the end of one run and the start of the next.
+PAUSE = 1.0
 CHROMIUM = "/usr/bin/chromium"
 
 
@@ -375,6 +377,8 @@ class Bench:
         if self.display.top_level_windows():
             raise RuntimeError("windows left on the display: %r" %
                                self.display.top_level_windows())
+        # The previous run's end (freed memory, files removed) settles first.
+        time.sleep(PAUSE)
         return Launch(self, contender, self.server.url(query))
 
     def _finish(self, launch):
@@ -494,7 +498,8 @@ def report(meta, results, cost):
     info = meta["versions"]
     lines = ["# Benchmark results", ""]
     lines.append("Written by `bench/run.sh` on %s: %d interleaved runs per "
-                 "contender after one warm-up run each, %s, %d CPUs, load "
+                 "contender (each round in a rotated order, 1 s apart) "
+                 "after one warm-up run each, %s, %d CPUs, load "
                  "average %.2f before the run and %.2f after it; Qt "
                  "WebEngine %s; %s. Medians, with the range (min–max) in "
                  "brackets. The page is served on 127.0.0.1; everything runs "
@@ -634,7 +639,11 @@ def main():
         for contender in bench.contenders:
             bench.one_run(contender, 0)
         for number in range(1, args.runs + 1):
-            for contender in bench.contenders:
+            # Each round starts one further along (A B C, B C A, C A B, ...):
+            # no contender always follows the same one.
+            shift = (number - 1) % len(bench.contenders)
+            for contender in bench.contenders[shift:] + \
+                    bench.contenders[:shift]:
                 r = bench.one_run(contender, number)
                 results[contender.key].append(r)
                 print("run %2d %-26s launch %6.0f ms  close %5.0f ms  "
