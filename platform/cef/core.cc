@@ -156,6 +156,13 @@ BrowserImpl* Core::FindBrowser(BrowserId id) {
   return it->second.get();
 }
 
+CefRefPtr<BrowserImpl> Core::ServedBrowser(BrowserId id) {
+  BrowserImpl* browser = FindBrowser(id);
+  if (!browser || !browser->client())
+    return nullptr;
+  return browser;
+}
+
 CefRefPtr<BrowserImpl> Core::NewBrowser(CefRefPtr<CefClient> client,
                                         const std::string& url,
                                         BrowserId opener) {
@@ -503,19 +510,17 @@ void Core::OnBeforeUnloadDone(BrowserId id, bool proceed) {
 }
 
 void Core::OnTitleChanged(BrowserId id, const std::u16string& title) {
-  BrowserImpl* browser = FindBrowser(id);
-  if (!browser || !browser->client())
+  CefRefPtr<BrowserImpl> browser = ServedBrowser(id);
+  if (!browser)
     return;
-  CefRefPtr<BrowserImpl> keep(browser);
   if (auto handler = browser->client()->GetDisplayHandler())
     handler->OnTitleChange(browser, CefString(title));
 }
 
 void Core::OnAddressChanged(BrowserId id, const std::string& url) {
-  BrowserImpl* browser = FindBrowser(id);
-  if (!browser || !browser->client())
+  CefRefPtr<BrowserImpl> browser = ServedBrowser(id);
+  if (!browser)
     return;
-  CefRefPtr<BrowserImpl> keep(browser);
   CefRefPtr<FrameImpl> frame = browser->FrameFor(cef_engine::kMainFrameId);
   frame->set_url(url);
   if (auto handler = browser->client()->GetDisplayHandler())
@@ -523,30 +528,27 @@ void Core::OnAddressChanged(BrowserId id, const std::string& url) {
 }
 
 void Core::OnLoadingStateChanged(BrowserId id, bool loading) {
-  BrowserImpl* browser = FindBrowser(id);
-  if (!browser || !browser->client())
+  CefRefPtr<BrowserImpl> browser = ServedBrowser(id);
+  if (!browser)
     return;
-  CefRefPtr<BrowserImpl> keep(browser);
   browser->set_loading(loading);
   if (auto handler = browser->client()->GetLoadHandler())
     handler->OnLoadingStateChange(browser, loading, false, false);
 }
 
 void Core::OnLoadStarted(BrowserId id, FrameId frame_id) {
-  BrowserImpl* browser = FindBrowser(id);
-  if (!browser || !browser->client())
+  CefRefPtr<BrowserImpl> browser = ServedBrowser(id);
+  if (!browser)
     return;
-  CefRefPtr<BrowserImpl> keep(browser);
   CefRefPtr<FrameImpl> frame = browser->FrameFor(frame_id);
   if (auto handler = browser->client()->GetLoadHandler())
     handler->OnLoadStart(browser, frame.get(), TT_EXPLICIT);
 }
 
 void Core::OnLoadFinished(BrowserId id, FrameId frame_id, int http_status) {
-  BrowserImpl* browser = FindBrowser(id);
-  if (!browser || !browser->client())
+  CefRefPtr<BrowserImpl> browser = ServedBrowser(id);
+  if (!browser)
     return;
-  CefRefPtr<BrowserImpl> keep(browser);
   CefRefPtr<FrameImpl> frame = browser->FrameFor(frame_id);
   if (auto handler = browser->client()->GetLoadHandler())
     handler->OnLoadEnd(browser, frame.get(), http_status);
@@ -557,10 +559,9 @@ void Core::OnLoadFailed(BrowserId id,
                         int error_code,
                         const std::u16string& error_text,
                         const std::string& failed_url) {
-  BrowserImpl* browser = FindBrowser(id);
-  if (!browser || !browser->client())
+  CefRefPtr<BrowserImpl> browser = ServedBrowser(id);
+  if (!browser)
     return;
-  CefRefPtr<BrowserImpl> keep(browser);
   CefRefPtr<FrameImpl> frame = browser->FrameFor(frame_id);
   if (auto handler = browser->client()->GetLoadHandler()) {
     handler->OnLoadError(browser, frame.get(),
@@ -659,10 +660,9 @@ void Core::OnDownloadRequested(BrowserId id,
 void Core::OnDownloadUpdated(BrowserId id,
                              DownloadId download,
                              const cef_engine::DownloadInfo& info) {
-  BrowserImpl* browser = FindBrowser(id);
-  if (!browser || !browser->client())
+  CefRefPtr<BrowserImpl> browser = ServedBrowser(id);
+  if (!browser)
     return;
-  CefRefPtr<BrowserImpl> keep(browser);
   if (auto handler = browser->client()->GetDownloadHandler()) {
     handler->OnDownloadUpdated(browser, new DownloadItemImpl(download, info),
                                new DownloadItemCallbackImpl(download));

@@ -123,6 +123,9 @@ class Core : public cef_engine::EngineObserver {
   ~Core() override;
 
   BrowserImpl* FindBrowser(cef_engine::BrowserId id);
+  // The open browser |id| with its client, held for the length of a report
+  // (the client may close it meanwhile); null when there is none.
+  CefRefPtr<BrowserImpl> ServedBrowser(cef_engine::BrowserId id);
   CefRefPtr<BrowserImpl> NewBrowser(CefRefPtr<CefClient> client,
                                     const std::string& url,
                                     cef_engine::BrowserId opener);
