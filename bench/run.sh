@@ -32,10 +32,8 @@ if ! command -v chromium >/dev/null 2>&1; then
 fi
 
 # The shell as users get it (optimised), and the bare window beside it.
-cmake -S "${ROOT}" -B "${BUILD}" -DCMAKE_BUILD_TYPE=Release >&2
-cmake --build "${BUILD}" --target varnholt --parallel "$(nproc)" >&2
-cmake -S "${ROOT}/bench/bare" -B "${BUILD}/bare" -DCMAKE_BUILD_TYPE=Release >&2
-cmake --build "${BUILD}/bare" --parallel "$(nproc)" >&2
+cmake --preset bench >&2
+cmake --build --preset bench --parallel "$(nproc)" >&2
 
 export VARNHOLT_BINARY="${BUILD}/varnholt"
-exec python3 "${ROOT}/bench/bench.py" --bare "${BUILD}/bare/bare_window" "$@"
+exec python3 "${ROOT}/bench/bench.py" --bare "${BUILD}/bare_window" "$@"

@@ -3,20 +3,18 @@
 #include <mutex>
 #include <string_view>
 
-#include "platform/cef/api_log.h"
+#include "platform/base/call_record.h"
+#include "platform/base/utf.h"
+#include "platform/base/windows_command_line.h"
 
 namespace {
 
 class CommandLineImpl final : public cef_internal::RefCounted<CefCommandLine> {
 };
 
-// Windows separates arguments by spaces and tabs only.
-bool IsBlank(char16_t c) {
-  return c == u' ' || c == u'\t';
-}
-
 bool IsWhitespace(char16_t c) {
-  return IsBlank(c) || c == u'\r' || c == u'\n' || c == u'\v' || c == u'\f';
+  return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\v' ||
+         c == u'\f';
 }
 
 std::string ToLowerAscii(std::string text) {
@@ -72,8 +70,8 @@ void CefCommandLine::InitFromString(const CefString& command_line) {
   while (!text.empty() && IsWhitespace(text.back()))
     text.remove_suffix(1);
   std::vector<std::string> argv;
-  for (const std::u16string& arg : cef_internal::SplitCommandLine(text))
-    argv.push_back(cef_internal::Utf16ToUtf8(arg));
+  for (const std::u16string& arg : platform_base::SplitCommandLine(text))
+    argv.push_back(platform_base::Utf16ToUtf8(arg));
   InitFromArgv(argv);
 }
 
@@ -134,110 +132,6 @@ CefString CefCommandLine::GetSwitchValue(const CefString& name) const {
 
 namespace cef_internal {
 
-std::vector<std::u16string> SplitCommandLine(std::u16string_view text) {
-  std::vector<std::u16string> args;
-  if (text.empty())
-    return args;
-  const size_t n = text.size();
-  size_t i = 0;
-
-  // The program path takes no escapes: quoted, it ends at the next quote
-  // whatever precedes it (paths end in backslashes); bare, at a blank.
-  std::u16string program;
-  if (text[0] == u'"') {
-    for (++i; i < n && text[i] != u'"'; ++i)
-      program.push_back(text[i]);
-    if (i < n)
-      ++i;
-  } else {
-    for (; i < n && !IsBlank(text[i]); ++i)
-      program.push_back(text[i]);
-  }
-  args.push_back(std::move(program));
-
-  // |quotes| counts as CommandLineToArgvW does: 0 outside quotes, 1 inside.
-  // Within a run of quotes each one counts on; the third gives a literal
-  // quote and starts again outside, and a run that stops at 2 has closed the
-  // quotes. So "a""b" gives a"b, and "" inside quotes also leaves them.
-  std::u16string arg;
-  bool in_arg = false;
-  int quotes = 0;
-  size_t backslashes = 0;
-  while (i < n) {
-    const char16_t c = text[i];
-    if (IsBlank(c) && quotes == 0) {
-      if (in_arg) {
-        args.push_back(std::move(arg));
-        arg.clear();
-        in_arg = false;
-      }
-      backslashes = 0;
-      ++i;
-      continue;
-    }
-    in_arg = true;
-    if (c == u'\\') {
-      arg.push_back(c);
-      ++backslashes;
-      ++i;
-    } else if (c == u'"') {
-      // 2n backslashes before a quote give n and the quote delimits;
-      // 2n+1 give n and a literal quote.
-      arg.resize(arg.size() - (backslashes + 1) / 2);
-      if (backslashes % 2 == 0)
-        ++quotes;
-      else
-        arg.push_back(u'"');
-      backslashes = 0;
-      for (++i; i < n && text[i] == u'"'; ++i) {
-        if (++quotes == 3) {
-          arg.push_back(u'"');
-          quotes = 0;
-        }
-      }
-      if (quotes == 2)
-        quotes = 0;
-    } else {
-      arg.push_back(c);
-      backslashes = 0;
-      ++i;
-    }
-  }
-  if (in_arg)
-    args.push_back(std::move(arg));
-  return args;
-}
-
-std::u16string QuoteArgument(std::u16string_view argument) {
-  // Line breaks and other whitespace are quoted too: InitFromString trims
-  // them from the ends of the line, which would cut a last argument short.
-  if (!argument.empty() &&
-      argument.find_first_of(u" \t\r\n\v\f\"") == std::u16string_view::npos) {
-    return std::u16string(argument);
-  }
-  std::u16string out(1, u'"');
-  for (size_t i = 0; i < argument.size(); ++i) {
-    if (argument[i] == u'\\') {
-      size_t end = i;
-      while (end < argument.size() && argument[end] == u'\\')
-        ++end;
-      size_t count = end - i;
-      // Backslashes escape only before a quote: the argument's own, or the
-      // closing one.
-      if (end == argument.size() || argument[end] == u'"')
-        count *= 2;
-      out.append(count, u'\\');
-      i = end - 1;
-    } else if (argument[i] == u'"') {
-      out.append(u"\\\"");
-    } else {
-      out.push_back(argument[i]);
-    }
-  }
-  out.push_back(u'"');
-  return out;
-}
-
 void SetGlobalCommandLine(const std::vector<std::string>& argv) {
   CefRefPtr<CefCommandLine> command_line = new CommandLineImpl();
   command_line->InitFromArgv(argv);
@@ -246,7 +140,7 @@ void SetGlobalCommandLine(const std::vector<std::string>& argv) {
   GlobalCommandLine() = command_line;
 }
 
-void ResetGlobalCommandLineForTesting() {
+void ClearGlobalCommandLine() {
   std::lock_guard<std::mutex> hold(GlobalLock());
   GlobalCommandLine() = nullptr;
 }

@@ -11,13 +11,11 @@
 #include "platform/cef/cef_base.h"
 #include "platform/cef/cef_string.h"
 
-// Rules: the text is split into arguments by Windows' rules (those of
-// CommandLineToArgvW: quotes group, 2n backslashes before a quote give n and
-// the quote delimits, 2n+1 give n and a literal quote, other backslashes are
-// literal; the program path takes quotes but no escapes). The first argument
-// is the program. Each later argument that starts with "--", "-" or "/" and
-// has a name is a switch: "--name" or "--name=value" (the value runs to the
-// end of the argument and may itself contain "="). Switch names are compared
+// Rules: the text is split into arguments by Windows' rules (see
+// platform/base/windows_command_line.h); the first argument is the program.
+// Each later argument that starts with "--", "-" or "/" and has a name is a
+// switch: "--name" or "--name=value" (the value runs to the end of the
+// argument and may itself contain "="). Switch names are compared
 // case-insensitively (kept in lower case). A lone "--" ends the switches:
 // everything after it is a plain argument. A switch given twice keeps the
 // last value.
@@ -69,16 +67,11 @@ class CefCommandLine : public virtual CefBaseRefCounted {
 
 namespace cef_internal {
 
-// Splits |command_line| into arguments by Windows' rules (see above).
-std::vector<std::u16string> SplitCommandLine(std::u16string_view command_line);
-
-// Quotes one argument so that SplitCommandLine gives it back unchanged.
-std::u16string QuoteArgument(std::u16string_view argument);
-
 // Makes the global command line from the process's arguments. Called once by
 // the framework at start-up; the result is read-only.
 void SetGlobalCommandLine(const std::vector<std::string>& argv);
-void ResetGlobalCommandLineForTesting();
+// Forgets the global command line, as the framework does at shutdown.
+void ClearGlobalCommandLine();
 
 }  // namespace cef_internal
 

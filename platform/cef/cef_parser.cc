@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/cef/api_log.h"
+#include "platform/base/call_record.h"
 
 namespace {
 

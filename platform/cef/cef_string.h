@@ -1,7 +1,7 @@
 // CefString: the framework's text type. UTF-16 inside; converts to and from
-// UTF-8 and wide text. Ill-formed input (invalid UTF-8, lone surrogates)
-// becomes U+FFFD, one replacement per maximal ill-formed subsequence; nothing
-// is dropped or truncated.
+// UTF-8 and wide text by the rules of platform/base/utf.h: ill-formed input
+// (invalid UTF-8, lone surrogates) becomes U+FFFD, one replacement per
+// maximal ill-formed subsequence; nothing is dropped or truncated.
 
 #ifndef PLATFORM_CEF_CEF_STRING_H_
 #define PLATFORM_CEF_CEF_STRING_H_
@@ -43,16 +43,5 @@ class CefString {
  private:
   std::u16string text_;
 };
-
-namespace cef_internal {
-
-// Conversions used by CefString and by the engines. Ill-formed sequences
-// become U+FFFD.
-std::u16string Utf8ToUtf16(std::string_view utf8);
-std::string Utf16ToUtf8(std::u16string_view utf16);
-std::u16string WideToUtf16(std::wstring_view wide);
-std::wstring Utf16ToWide(std::u16string_view utf16);
-
-}  // namespace cef_internal
 
 #endif  // PLATFORM_CEF_CEF_STRING_H_

@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "platform/cef/api_log.h"
+#include "platform/base/call_record.h"
 #include "platform/sandbox/sandbox_export.h"
 
 namespace {

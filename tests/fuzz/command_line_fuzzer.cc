@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/base/windows_command_line.h"
 #include "platform/cef/cef_base.h"
 #include "platform/cef/cef_command_line.h"
 #include "platform/cef/cef_string.h"
@@ -75,7 +76,7 @@ void CheckQuotedArguments(std::string_view bytes) {
   for (const std::string& arg : argv) {
     if (!line.empty())
       line.push_back(u' ');
-    line += cef_internal::QuoteArgument(CefString(arg).ToString16());
+    line += platform_base::QuoteArgument(CefString(arg).ToString16());
   }
   CefRefPtr<CefCommandLine> parsed = CefCommandLine::CreateCommandLine();
   parsed->InitFromString(CefString(line));

@@ -130,7 +130,7 @@ void CheckErrorPage(const uint8_t* data, size_t size) {
                         static_cast<cef_errorcode_t>(code), text, url);
     loads = frame->loads();
   }
-  cef_internal::ResetGlobalCommandLineForTesting();
+  cef_internal::ClearGlobalCommandLine();
   // Nothing of the shell's, nor the doubles, outlives the call.
   FUZZ_CHECK(cef_internal::LiveRefCountedObjects() == 0);
 

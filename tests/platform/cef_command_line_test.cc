@@ -6,13 +6,15 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "platform/base/utf.h"
+#include "platform/base/windows_command_line.h"
 
 namespace {
 
-using cef_internal::QuoteArgument;
-using cef_internal::SplitCommandLine;
-using cef_internal::Utf16ToUtf8;
-using cef_internal::Utf8ToUtf16;
+using platform_base::QuoteArgument;
+using platform_base::SplitCommandLine;
+using platform_base::Utf16ToUtf8;
+using platform_base::Utf8ToUtf16;
 using Switches = std::map<std::string, std::string>;
 using Args = std::vector<std::string>;
 
@@ -182,7 +184,7 @@ class GlobalCommandLineTest : public testing::Test {
     if (saved_)
       cef_internal::SetGlobalCommandLine(saved_->argv());
     else
-      cef_internal::ResetGlobalCommandLineForTesting();
+      cef_internal::ClearGlobalCommandLine();
   }
 
  private:
@@ -191,7 +193,7 @@ class GlobalCommandLineTest : public testing::Test {
 };
 
 TEST_F(GlobalCommandLineTest, NullUntilSetThenReadOnly) {
-  cef_internal::ResetGlobalCommandLineForTesting();
+  cef_internal::ClearGlobalCommandLine();
   EXPECT_FALSE(CefCommandLine::GetGlobalCommandLine());
 
   cef_internal::SetGlobalCommandLine({"prog", "--URL=http://h/", "x"});
@@ -209,7 +211,7 @@ TEST_F(GlobalCommandLineTest, NullUntilSetThenReadOnly) {
   EXPECT_FALSE(global->HasSwitch("y"));
   EXPECT_EQ(global->GetArguments(), (Args{"x"}));
 
-  cef_internal::ResetGlobalCommandLineForTesting();
+  cef_internal::ClearGlobalCommandLine();
   EXPECT_FALSE(CefCommandLine::GetGlobalCommandLine());
   // A reference taken earlier stays usable.
   EXPECT_TRUE(global->HasSwitch("url"));

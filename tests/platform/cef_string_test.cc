@@ -5,13 +5,14 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "platform/base/utf.h"
 
 namespace {
 
-using cef_internal::Utf16ToUtf8;
-using cef_internal::Utf16ToWide;
-using cef_internal::Utf8ToUtf16;
-using cef_internal::WideToUtf16;
+using platform_base::Utf16ToUtf8;
+using platform_base::Utf16ToWide;
+using platform_base::Utf8ToUtf16;
+using platform_base::WideToUtf16;
 
 // Whether |text| is well-formed UTF-16: every surrogate in a proper pair.
 bool IsWellFormedUtf16(const std::u16string& text) {

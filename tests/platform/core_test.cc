@@ -12,10 +12,10 @@
 #include "gtest/gtest.h"
 #include "platform/cef/cef_app.h"
 #include "platform/cef/cef_views.h"
-#include "platform/cef/core.h"
+#include "platform/core/core.h"
 #include "platform/engines/scripted/scripted_engine.h"
 #include "platform/sandbox/cef_sandbox_win.h"
-#include "platform/win32/process.h"
+#include "platform/win32_shim/process.h"
 
 namespace {
 
@@ -164,7 +164,7 @@ class CoreTest : public ::testing::TestWithParam<Hosting> {
     engine().Reset();
     engine().SetFailureHandler(
         [](const std::string& message) { ADD_FAILURE() << message; });
-    win32::SetProcessArguments({"/opt/varnholt/varnholt"});
+    win32_shim::SetProcessArguments({"/opt/varnholt/varnholt"});
     live_before_ = cef_internal::LiveRefCountedObjects();
     client_ = new TestClient();
   }
@@ -364,7 +364,7 @@ int APIENTRY NegativeEntry(HINSTANCE, HINSTANCE, LPWSTR, int) {
 }
 
 TEST(PreferredStackTest, EntryRunsNestedOnALargeStackAndPassesItsCode) {
-  win32::SetProcessArguments({"/opt/varnholt/varnholt"});
+  win32_shim::SetProcessArguments({"/opt/varnholt/varnholt"});
   g_nested_calls = 0;
   pthread_attr_t attr;
   pthread_attr_init(&attr);
@@ -387,7 +387,7 @@ TEST(PreferredStackTest, EntryRunsNestedOnALargeStackAndPassesItsCode) {
 }
 
 TEST(PreferredStackTest, NegativeExitCodeIsNeverMistakenForGoOn) {
-  win32::SetProcessArguments({"/opt/varnholt/varnholt"});
+  win32_shim::SetProcessArguments({"/opt/varnholt/varnholt"});
   EXPECT_EQ(
       CefRunWinMainWithPreferredStackSize(NegativeEntry, nullptr, nullptr, 0),
       255);
@@ -424,7 +424,7 @@ int APIENTRY ThrowingEntry(HINSTANCE, HINSTANCE, LPWSTR, int) {
 // Sanitizer builds check every stack access: the frames that an exception
 // unwound on the entry's stack must be plain stack again afterwards.
 TEST(PreferredStackTest, StackStaysUsableAfterAnExceptionUnwindsOnIt) {
-  win32::SetProcessArguments({"/opt/varnholt/varnholt"});
+  win32_shim::SetProcessArguments({"/opt/varnholt/varnholt"});
   EXPECT_EQ(
       CefRunWinMainWithPreferredStackSize(ThrowingEntry, nullptr, nullptr, 0),
       1);
@@ -433,13 +433,13 @@ TEST(PreferredStackTest, StackStaysUsableAfterAnExceptionUnwindsOnIt) {
 TEST(PreferredStackTest, HelperProcessesKeepTheirOwnStack) {
   // Spelled any way the command line accepts a switch.
   for (const char* type : {"--type=renderer", "-TYPE=gpu", "/Type=utility"}) {
-    win32::SetProcessArguments({"/opt/varnholt/varnholt", type});
-    EXPECT_LT(CefRunWinMainWithPreferredStackSize(NegativeEntry, nullptr,
-                                                  nullptr, 0),
-              0)
+    win32_shim::SetProcessArguments({"/opt/varnholt/varnholt", type});
+    EXPECT_LT(
+        CefRunWinMainWithPreferredStackSize(NegativeEntry, nullptr, nullptr, 0),
+        0)
         << type;
   }
-  win32::SetProcessArguments({"/opt/varnholt/varnholt"});
+  win32_shim::SetProcessArguments({"/opt/varnholt/varnholt"});
 }
 
 int APIENTRY LargeCodeEntry(HINSTANCE, HINSTANCE, LPWSTR, int) {
@@ -451,10 +451,10 @@ int APIENTRY LargeCodeEntry(HINSTANCE, HINSTANCE, LPWSTR, int) {
 }
 
 TEST(PreferredStackTest, NestedRunsCodeComesBackExactly) {
-  win32::SetProcessArguments({"/opt/varnholt/varnholt"});
-  EXPECT_EQ(CefRunWinMainWithPreferredStackSize(LargeCodeEntry, nullptr,
-                                                nullptr, 0),
-            300);
+  win32_shim::SetProcessArguments({"/opt/varnholt/varnholt"});
+  EXPECT_EQ(
+      CefRunWinMainWithPreferredStackSize(LargeCodeEntry, nullptr, nullptr, 0),
+      300);
 }
 
 }  // namespace

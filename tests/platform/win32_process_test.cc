@@ -1,4 +1,4 @@
-#include "platform/win32/process.h"
+#include "platform/win32_shim/process.h"
 
 #include <windows.h>
 
@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "platform/cef/cef_command_line.h"
-#include "platform/cef/cef_string.h"
+#include "platform/base/utf.h"
+#include "platform/base/windows_command_line.h"
 
 namespace {
 
@@ -20,8 +20,8 @@ Args SplitOwnCommandLine() {
   EXPECT_NE(text, nullptr);
   Args out;
   for (const std::u16string& arg :
-       cef_internal::SplitCommandLine(cef_internal::WideToUtf16(text))) {
-    out.push_back(cef_internal::Utf16ToUtf8(arg));
+       platform_base::SplitCommandLine(platform_base::WideToUtf16(text))) {
+    out.push_back(platform_base::Utf16ToUtf8(arg));
   }
   return out;
 }
@@ -30,10 +30,10 @@ Args SplitOwnCommandLine() {
 // for the tests that run after it in this binary.
 class ProcessArgumentsTest : public testing::Test {
  protected:
-  void TearDown() override { win32::SetProcessArguments(saved_); }
+  void TearDown() override { win32_shim::SetProcessArguments(saved_); }
 
  private:
-  const Args saved_ = win32::GetProcessArguments();
+  const Args saved_ = win32_shim::GetProcessArguments();
 };
 
 struct ArgvCase {
@@ -47,8 +47,8 @@ class CommandLineTextTest : public ProcessArgumentsTest,
                             public testing::WithParamInterface<ArgvCase> {};
 
 TEST_P(CommandLineTextTest, SplitsBackToTheArguments) {
-  win32::SetProcessArguments(GetParam().argv);
-  EXPECT_EQ(win32::GetProcessArguments(), GetParam().argv);
+  win32_shim::SetProcessArguments(GetParam().argv);
+  EXPECT_EQ(win32_shim::GetProcessArguments(), GetParam().argv);
   EXPECT_EQ(SplitOwnCommandLine(), GetParam().argv);
 }
 
@@ -61,7 +61,7 @@ TEST_P(CommandLineTextTest, EntryGetsTheTextAfterTheProgram) {
   };
   static Seen seen;
   seen = {};
-  const int result = win32::RunWinMain(
+  const int result = win32_shim::RunWinMain(
       GetParam().argv,
       [](HINSTANCE instance, HINSTANCE prev, LPWSTR command_line, int show) {
         seen = {instance, prev, command_line, show};
@@ -110,35 +110,36 @@ TEST_F(ProcessArgumentsTest, RandomArgumentVectorsRoundTrip) {
         arg += pieces[random() % pieces.size()];
       argv.push_back(arg);
     }
-    win32::SetProcessArguments(argv);
+    win32_shim::SetProcessArguments(argv);
     ASSERT_EQ(SplitOwnCommandLine(), argv);
   }
 }
 
 TEST_F(ProcessArgumentsTest, TextsStayValidAfterLaterChanges) {
-  win32::SetProcessArguments({"prog", "first"});
+  win32_shim::SetProcessArguments({"prog", "first"});
   const LPWSTR first = GetCommandLineW();
-  win32::SetProcessArguments({"prog", "second"});
+  win32_shim::SetProcessArguments({"prog", "second"});
   EXPECT_EQ(std::wstring(first), L"prog first");
   EXPECT_EQ(std::wstring(GetCommandLineW()), L"prog second");
 }
 
 TEST_F(ProcessArgumentsTest, TestingOverrideIsVerbatim) {
-  win32::SetCommandLineTextForTesting(L"");
+  win32_shim::SetCommandLineTextForTesting(L"");
   ASSERT_NE(GetCommandLineW(), nullptr);
   EXPECT_EQ(std::wstring(GetCommandLineW()), L"");
-  win32::SetCommandLineTextForTesting(L"  odd \"text");
+  win32_shim::SetCommandLineTextForTesting(L"  odd \"text");
   EXPECT_EQ(std::wstring(GetCommandLineW()), L"  odd \"text");
 }
 
 TEST(WindowTextTest, ForwardsToTheSink) {
   HWND window = reinterpret_cast<HWND>(uintptr_t{0x100});
   // The framework installs its own sink; it comes back at the end.
-  win32::WindowTextSink framework_sink = win32::SetWindowTextSink(nullptr);
+  win32_shim::WindowTextSink framework_sink =
+      win32_shim::SetWindowTextSink(nullptr);
   EXPECT_EQ(SetWindowTextW(window, L"x"), FALSE);
 
   std::vector<std::pair<HWND, std::u16string>> seen;
-  win32::SetWindowTextSink([&](HWND hwnd, const std::u16string& text) {
+  win32_shim::SetWindowTextSink([&](HWND hwnd, const std::u16string& text) {
     seen.emplace_back(hwnd, text);
     return hwnd == window;
   });
@@ -149,7 +150,7 @@ TEST(WindowTextTest, ForwardsToTheSink) {
   EXPECT_EQ(seen[0].second, u"caption \U0001F600");
   EXPECT_EQ(seen[1].second, u"");
   EXPECT_EQ(seen[2].first, nullptr);
-  win32::SetWindowTextSink(framework_sink);
+  win32_shim::SetWindowTextSink(framework_sink);
 }
 
 TEST(ModuleHandleTest, OwnHandleIsStable) {

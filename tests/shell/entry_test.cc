@@ -177,8 +177,8 @@ class CommandLineTextTest
 // the arguments the runtime passes to wWinMain.
 TEST_P(CommandLineTextTest, SettingsComeFromTheProcessCommandLineText) {
   AddStepClosingMainWindow();
-  win32::SetProcessArguments({"varnholt.exe"});
-  win32::SetCommandLineTextForTesting(GetParam().text);
+  win32_shim::SetProcessArguments({"varnholt.exe"});
+  win32_shim::SetCommandLineTextForTesting(GetParam().text);
 
   wchar_t after_program[] = L"--enable-chrome-runtime";
   EXPECT_EQ(wWinMain(nullptr, nullptr, after_program, SW_SHOWDEFAULT), 0);

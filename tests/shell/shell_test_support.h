@@ -20,7 +20,7 @@
 #include "platform/cef/cef_views.h"
 #include "platform/engines/scripted/scripted_engine.h"
 #include "platform/sandbox/cef_sandbox_win.h"
-#include "platform/win32/process.h"
+#include "platform/win32_shim/process.h"
 #include "shell/client.h"
 #include "tests/shell/fakes.h"
 
@@ -59,7 +59,7 @@ class ShellTest : public ::testing::Test {
     std::vector<std::string> argv = {
         "C:\\Program Files\\varnholt\\varnholt.exe"};
     argv.insert(argv.end(), switches.begin(), switches.end());
-    return win32::RunWinMain(argv, wWinMain);
+    return win32_shim::RunWinMain(argv, wWinMain);
   }
 
   // The browser that the shell opened itself (no opener), 0 if none.
@@ -127,7 +127,7 @@ class ShellObjectTest : public ShellTest {
   }
 
   void TearDown() override {
-    cef_internal::ResetGlobalCommandLineForTesting();
+    cef_internal::ClearGlobalCommandLine();
     ShellTest::TearDown();
   }
 

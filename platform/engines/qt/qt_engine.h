@@ -27,7 +27,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/cef/engine.h"
+#include "platform/core/engine.h"
 
 class QApplication;
 class QObject;

@@ -4,15 +4,16 @@
 #include <cstdlib>
 #include <utility>
 
-#include "platform/cef/cef_string.h"
-#include "platform/cef/core.h"
+#include "platform/base/call_record.h"
+#include "platform/base/utf.h"
+#include "platform/core/core.h"
 
 namespace scripted {
 
 namespace {
 
 std::string Text(const std::u16string& text) {
-  return cef_internal::Utf16ToUtf8(text);
+  return platform_base::Utf16ToUtf8(text);
 }
 
 std::string Bool(bool value) {
@@ -20,6 +21,17 @@ std::string Bool(bool value) {
 }
 
 }  // namespace
+
+ScriptedEngine::ScriptedEngine() {
+  platform_base::SetCallSink(
+      [this](const std::string& name, const std::vector<std::string>& args) {
+        Record(name, args);
+      });
+}
+
+ScriptedEngine::~ScriptedEngine() {
+  platform_base::SetCallSink(nullptr);
+}
 
 // static
 ScriptedEngine& ScriptedEngine::Get() {
@@ -328,11 +340,6 @@ void ScriptedEngine::PauseDownload(DownloadId download) {
 
 void ScriptedEngine::ResumeDownload(DownloadId download) {
   Record("engine.ResumeDownload", {std::to_string(download)});
-}
-
-void ScriptedEngine::OnApiCall(const std::string& name,
-                               const std::vector<std::string>& args) {
-  Record(name, args);
 }
 
 }  // namespace scripted

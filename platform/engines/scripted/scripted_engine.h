@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/cef/engine.h"
+#include "platform/core/engine.h"
 
 namespace scripted {
 
@@ -65,6 +65,11 @@ struct DownloadState {
 
 class ScriptedEngine : public cef_engine::Engine {
  public:
+  // Installs the sink of the call record, which then reaches this engine's
+  // record; the destructor removes it.
+  ScriptedEngine();
+  ~ScriptedEngine() override;
+
   // The process's engine (the one CreateEngine hands to the core).
   static ScriptedEngine& Get();
 
@@ -161,9 +166,6 @@ class ScriptedEngine : public cef_engine::Engine {
   void CancelDownload(DownloadId download) override;
   void PauseDownload(DownloadId download) override;
   void ResumeDownload(DownloadId download) override;
-  bool WantsApiCalls() const override { return true; }
-  void OnApiCall(const std::string& name,
-                 const std::vector<std::string>& args) override;
 
  private:
   void Record(std::string name, std::vector<std::string> args);

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "platform/cef/cef_string.h"
+#include "platform/base/utf.h"
 
 namespace win32_engine {
 
@@ -414,8 +414,8 @@ void Win32Engine::Paint(Window* window) {
   auto browser = browsers_.find(window->browser);
   if (browser != browsers_.end() && !browser->second.url.empty()) {
     address =
-        L"Address: " + cef_internal::Utf16ToWide(
-                           cef_internal::Utf8ToUtf16(browser->second.url));
+        L"Address: " + platform_base::Utf16ToWide(
+                           platform_base::Utf8ToUtf16(browser->second.url));
   }
 
   HGDIOBJ old_font =

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/cef/engine.h"
+#include "platform/core/engine.h"
 
 namespace win32_engine {
 

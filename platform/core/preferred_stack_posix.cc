@@ -1,4 +1,4 @@
-#include "platform/cef/preferred_stack.h"
+#include "platform/core/preferred_stack.h"
 
 #include <sys/mman.h>
 #include <ucontext.h>

@@ -1,4 +1,4 @@
-#include "platform/cef/preferred_stack.h"
+#include "platform/core/preferred_stack.h"
 
 // GetCurrentFiber reads the thread's information block through fs:, which
 // GCC 12 takes for an access past an empty array once it is inlined.

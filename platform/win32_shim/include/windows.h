@@ -2,8 +2,8 @@
 // values are Windows' own. On Windows the real <windows.h> is used instead;
 // this folder is on the include path only elsewhere.
 
-#ifndef PLATFORM_WIN32_INCLUDE_WINDOWS_H_
-#define PLATFORM_WIN32_INCLUDE_WINDOWS_H_
+#ifndef PLATFORM_WIN32_SHIM_INCLUDE_WINDOWS_H_
+#define PLATFORM_WIN32_SHIM_INCLUDE_WINDOWS_H_
 
 #include <cstdint>
 
@@ -68,4 +68,4 @@ int APIENTRY wWinMain(HINSTANCE instance,
                       LPWSTR command_line,
                       int show_command);
 
-#endif  // PLATFORM_WIN32_INCLUDE_WINDOWS_H_
+#endif  // PLATFORM_WIN32_SHIM_INCLUDE_WINDOWS_H_

@@ -1,8 +1,8 @@
 // The framework's concrete objects behind the API interfaces. They hold
 // state and forward every action to the core, which talks to the engine.
 
-#ifndef PLATFORM_CEF_OBJECTS_H_
-#define PLATFORM_CEF_OBJECTS_H_
+#ifndef PLATFORM_CORE_OBJECTS_H_
+#define PLATFORM_CORE_OBJECTS_H_
 
 #include <map>
 #include <string>
@@ -11,7 +11,7 @@
 #include "platform/cef/cef_browser.h"
 #include "platform/cef/cef_client.h"
 #include "platform/cef/cef_views.h"
-#include "platform/cef/engine.h"
+#include "platform/core/engine.h"
 
 namespace cef_internal {
 
@@ -235,4 +235,4 @@ class DownloadItemCallbackImpl : public RefCounted<CefDownloadItemCallback> {
 
 }  // namespace cef_internal
 
-#endif  // PLATFORM_CEF_OBJECTS_H_
+#endif  // PLATFORM_CORE_OBJECTS_H_

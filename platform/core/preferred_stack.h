@@ -1,8 +1,8 @@
 // Running the entry on a stack of the framework's choosing. Each platform
 // has its own file: ucontext and mmap on POSIX, a fiber on Windows.
 
-#ifndef PLATFORM_CEF_PREFERRED_STACK_H_
-#define PLATFORM_CEF_PREFERRED_STACK_H_
+#ifndef PLATFORM_CORE_PREFERRED_STACK_H_
+#define PLATFORM_CORE_PREFERRED_STACK_H_
 
 #include <cstddef>
 
@@ -20,4 +20,4 @@ int ExitCodeOfRun(int result);
 
 }  // namespace cef_internal
 
-#endif  // PLATFORM_CEF_PREFERRED_STACK_H_
+#endif  // PLATFORM_CORE_PREFERRED_STACK_H_

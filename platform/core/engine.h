@@ -9,8 +9,8 @@
 // core's identifier. All calls in both directions happen on the UI thread,
 // the thread that runs the message loop.
 
-#ifndef PLATFORM_CEF_ENGINE_H_
-#define PLATFORM_CEF_ENGINE_H_
+#ifndef PLATFORM_CORE_ENGINE_H_
+#define PLATFORM_CORE_ENGINE_H_
 
 #include <cstdint>
 #include <functional>
@@ -199,12 +199,6 @@ class Engine {
   virtual void CancelDownload(DownloadId download) = 0;
   virtual void PauseDownload(DownloadId download) = 0;
   virtual void ResumeDownload(DownloadId download) = 0;
-
-  // Hears every framework call the program makes, by name with its
-  // arguments. The scripted engine records them; others ignore them.
-  virtual bool WantsApiCalls() const { return false; }
-  virtual void OnApiCall(const std::string& name,
-                         const std::vector<std::string>& args) {}
 };
 
 // Defined by the engine linked into the binary. The core calls it once per
@@ -214,4 +208,4 @@ std::unique_ptr<Engine> CreateEngine();
 
 }  // namespace cef_engine
 
-#endif  // PLATFORM_CEF_ENGINE_H_
+#endif  // PLATFORM_CORE_ENGINE_H_

@@ -3,8 +3,8 @@
 // client, handlers and delegates. One per process; engines never see the
 // framework objects, only identifiers.
 
-#ifndef PLATFORM_CEF_CORE_H_
-#define PLATFORM_CEF_CORE_H_
+#ifndef PLATFORM_CORE_CORE_H_
+#define PLATFORM_CORE_CORE_H_
 
 #include <map>
 #include <memory>
@@ -15,7 +15,7 @@
 #include "platform/cef/cef_browser.h"
 #include "platform/cef/cef_client.h"
 #include "platform/cef/cef_views.h"
-#include "platform/cef/engine.h"
+#include "platform/core/engine.h"
 
 namespace cef_internal {
 
@@ -33,6 +33,14 @@ class Core : public cef_engine::EngineObserver {
   bool initialized() const { return initialized_; }
 
   // Process model (see cef_app.h).
+  // Runs |entry| again on a stack of the framework's preferred size and
+  // answers its exit code; -1 when the caller goes on itself (inside that
+  // run, in a helper process, or when no such stack can be had).
+  int RunOnPreferredStack(wWinMainPtr entry,
+                          HINSTANCE instance,
+                          LPWSTR command_line,
+                          int show_command);
+  bool in_nested_run() const { return in_nested_run_; }
   int ExecuteProcess();
   bool Initialize(const CefSettings& settings, CefRefPtr<CefApp> app);
   void RunMessageLoop();
@@ -145,6 +153,7 @@ class Core : public cef_engine::EngineObserver {
 
   std::unique_ptr<cef_engine::Engine> engine_;
   bool initialized_ = false;
+  bool in_nested_run_ = false;
   bool engine_running_ = false;
   CefRefPtr<CefApp> app_;
   cef_engine::BrowserId next_browser_id_ = 1;
@@ -155,4 +164,4 @@ class Core : public cef_engine::EngineObserver {
 
 }  // namespace cef_internal
 
-#endif  // PLATFORM_CEF_CORE_H_
+#endif  // PLATFORM_CORE_CORE_H_

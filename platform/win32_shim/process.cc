@@ -1,4 +1,4 @@
-#include "platform/win32/process.h"
+#include "platform/win32_shim/process.h"
 
 #include <fstream>
 #include <iterator>
@@ -7,8 +7,8 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/cef/cef_command_line.h"
-#include "platform/cef/cef_string.h"
+#include "platform/base/utf.h"
+#include "platform/base/windows_command_line.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ struct ProcessState {
   // for the life of the process, so none is ever freed.
   std::list<std::wstring> texts;
   const std::wstring* current = nullptr;
-  win32::WindowTextSink window_text_sink;
+  win32_shim::WindowTextSink window_text_sink;
 };
 
 // Never destroyed, so that the texts outlive every static destructor too.
@@ -33,37 +33,18 @@ bool IsBlank(wchar_t c) {
   return c == L' ' || c == L'\t';
 }
 
-// The program path obeys its own rule: quoted, it runs to the next quote
-// with no escapes; bare, to the first blank. A quote inside a path cannot
-// be written at all (Windows file names have none), so it is left out
-// rather than let it cut the path short.
-std::u16string QuoteProgram(std::u16string_view program) {
-  const bool needs_quotes =
-      program.empty() || program.front() == u'"' ||
-      program.find_first_of(u" \t") != std::u16string_view::npos;
-  if (!needs_quotes)
-    return std::u16string(program);
-  std::u16string out(1, u'"');
-  for (char16_t c : program) {
-    if (c != u'"')
-      out.push_back(c);
-  }
-  out.push_back(u'"');
-  return out;
-}
-
 std::wstring BuildCommandLine(const std::vector<std::string>& argv) {
   std::u16string text;
   for (size_t i = 0; i < argv.size(); ++i) {
-    const std::u16string arg = cef_internal::Utf8ToUtf16(argv[i]);
+    const std::u16string arg = platform_base::Utf8ToUtf16(argv[i]);
     if (i == 0) {
-      text = QuoteProgram(arg);
+      text = platform_base::QuoteProgramPath(arg);
     } else {
       text.push_back(u' ');
-      text += cef_internal::QuoteArgument(arg);
+      text += platform_base::QuoteArgument(arg);
     }
   }
-  return cef_internal::Utf16ToWide(text);
+  return platform_base::Utf16ToWide(text);
 }
 
 // Where the arguments start in |text|: after the program path and the
@@ -109,7 +90,7 @@ char g_module_image;
 
 }  // namespace
 
-namespace win32 {
+namespace win32_shim {
 
 void SetProcessArguments(const std::vector<std::string>& argv) {
   ProcessState& state = State();
@@ -149,7 +130,7 @@ WindowTextSink SetWindowTextSink(WindowTextSink sink) {
   return std::exchange(state.window_text_sink, std::move(sink));
 }
 
-}  // namespace win32
+}  // namespace win32_shim
 
 LPWSTR GetCommandLineW() {
   ProcessState& state = State();
@@ -167,7 +148,7 @@ LPWSTR GetCommandLineW() {
 }
 
 BOOL SetWindowTextW(HWND hwnd, LPCWSTR text) {
-  win32::WindowTextSink sink;
+  win32_shim::WindowTextSink sink;
   {
     ProcessState& state = State();
     std::lock_guard<std::mutex> hold(state.lock);
@@ -176,8 +157,8 @@ BOOL SetWindowTextW(HWND hwnd, LPCWSTR text) {
   // The sink may call back in here, so it runs without the lock.
   if (!sink)
     return FALSE;
-  return sink(hwnd, cef_internal::WideToUtf16(text ? text : L"")) ? TRUE
-                                                                  : FALSE;
+  return sink(hwnd, platform_base::WideToUtf16(text ? text : L"")) ? TRUE
+                                                                   : FALSE;
 }
 
 HMODULE GetModuleHandleW(LPCWSTR module_name) {

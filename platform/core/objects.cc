@@ -1,7 +1,7 @@
-#include "platform/cef/objects.h"
+#include "platform/core/objects.h"
 
-#include "platform/cef/api_log.h"
-#include "platform/cef/core.h"
+#include "platform/base/call_record.h"
+#include "platform/core/core.h"
 
 namespace cef_internal {
 

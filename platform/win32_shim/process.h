@@ -1,8 +1,8 @@
 // Start-up glue for hosts that are not Windows: what the Windows runtime
 // would know about the process before it calls wWinMain.
 
-#ifndef PLATFORM_WIN32_PROCESS_H_
-#define PLATFORM_WIN32_PROCESS_H_
+#ifndef PLATFORM_WIN32_SHIM_PROCESS_H_
+#define PLATFORM_WIN32_SHIM_PROCESS_H_
 
 #include <windows.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace win32 {
+namespace win32_shim {
 
 // Records the process's arguments (argv[0] the program), UTF-8. The entry
 // glue calls it first; tests call it to give a run a command line.
@@ -37,6 +37,6 @@ using WindowTextSink = std::function<bool(HWND, const std::u16string&)>;
 // Installs |sink| and answers the one it replaces.
 WindowTextSink SetWindowTextSink(WindowTextSink sink);
 
-}  // namespace win32
+}  // namespace win32_shim
 
-#endif  // PLATFORM_WIN32_PROCESS_H_
+#endif  // PLATFORM_WIN32_SHIM_PROCESS_H_

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32/process.h"
+#include "platform/win32_shim/process.h"
 
 int main(int argc, char** argv) {
-  return win32::RunWinMain(std::vector<std::string>(argv, argv + argc),
-                           &wWinMain);
+  return win32_shim::RunWinMain(std::vector<std::string>(argv, argv + argc),
+                                &wWinMain);
 }

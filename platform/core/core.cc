@@ -1,14 +1,15 @@
-#include "platform/cef/core.h"
+#include "platform/core/core.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <utility>
 
-#include "platform/cef/api_log.h"
+#include "platform/base/call_record.h"
 #include "platform/cef/cef_command_line.h"
-#include "platform/cef/objects.h"
+#include "platform/core/objects.h"
+#include "platform/core/preferred_stack.h"
 #if !defined(_WIN32)
-#include "platform/win32/process.h"
+#include "platform/win32_shim/process.h"
 #endif
 
 namespace cef_internal {
@@ -20,14 +21,31 @@ using cef_engine::DownloadId;
 using cef_engine::FrameId;
 using cef_engine::WindowId;
 
-std::string Hex(uint32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof(text), "0x%08X", value);
-  return text;
+// The framework's preferred stack for the browser process's main thread:
+// room for the engine's deep call chains, whatever the executable reserved.
+constexpr size_t kPreferredStackSize = 8 * 1024 * 1024;
+
+struct NestedRun {
+  wWinMainPtr entry = nullptr;
+  HINSTANCE instance = nullptr;
+  LPWSTR command_line = nullptr;
+  int show_command = 0;
+  int result = 0;
+};
+
+void RunNested(void* data) {
+  NestedRun* run = static_cast<NestedRun*>(data);
+  run->result =
+      run->entry(run->instance, nullptr, run->command_line, run->show_command);
 }
 
-std::string PointerText(const void* p) {
-  return p ? "set" : "null";
+// Read the way ExecuteProcess reads it, so that both agree on which
+// processes are helpers.
+bool IsHelperProcess() {
+  platform_base::ScopedFrameworkCalls framework_calls;
+  auto command_line = CefCommandLine::CreateCommandLine();
+  command_line->InitFromString(GetCommandLineW());
+  return command_line->HasSwitch("type");
 }
 
 CefRefPtr<CefLifeSpanHandler> LifeSpanHandlerOf(BrowserImpl* browser) {
@@ -49,7 +67,7 @@ Core::Core() {
   // Elsewhere the program's SetWindowTextW is ours and reaches the engine
   // through the core; on Windows it is the system's and acts on the real
   // window that the engine names by NativeWindowHandle.
-  win32::SetWindowTextSink([](HWND hwnd, const std::u16string& text) {
+  win32_shim::SetWindowTextSink([](HWND hwnd, const std::u16string& text) {
     return Core::Get().SetNativeWindowText(hwnd, text);
   });
 #endif
@@ -65,8 +83,34 @@ cef_engine::Engine& Core::engine() {
 
 // ------------------------------------------------------------ Process model
 
+int Core::RunOnPreferredStack(wWinMainPtr entry,
+                              HINSTANCE instance,
+                              LPWSTR command_line,
+                              int show_command) {
+  if (in_nested_run_ || !entry)
+    return -1;
+  // Helper processes keep the stack the system gave them: the engine's
+  // renderers scan their own thread's stack and must find it where the
+  // system says it is.
+  if (IsHelperProcess())
+    return -1;
+
+  NestedRun run;
+  run.entry = entry;
+  run.instance = instance;
+  run.command_line = command_line;
+  run.show_command = show_command;
+  in_nested_run_ = true;
+  const bool ran = RunOnOwnStack(kPreferredStackSize, &RunNested, &run);
+  in_nested_run_ = false;
+  // No bigger stack to be had: the caller goes on on its own stack.
+  if (!ran)
+    return -1;
+  return ExitCodeOfRun(run.result);
+}
+
 int Core::ExecuteProcess() {
-  ScopedFrameworkCalls framework_calls;
+  platform_base::ScopedFrameworkCalls framework_calls;
   auto command_line = CefCommandLine::CreateCommandLine();
   command_line->InitFromString(GetCommandLineW());
   const std::vector<std::string> argv = command_line->argv();
@@ -81,7 +125,7 @@ int Core::ExecuteProcess() {
 bool Core::Initialize(const CefSettings& settings, CefRefPtr<CefApp> app) {
   if (initialized_)
     return false;
-  ScopedFrameworkCalls framework_calls;
+  platform_base::ScopedFrameworkCalls framework_calls;
   if (!CefCommandLine::GetGlobalCommandLine()) {
     auto command_line = CefCommandLine::CreateCommandLine();
     command_line->InitFromString(GetCommandLineW());
@@ -142,7 +186,7 @@ void Core::Shutdown() {
   // run many) numbers its browsers and windows from the start again.
   next_browser_id_ = 1;
   next_window_id_ = 1;
-  ResetGlobalCommandLineForTesting();
+  ClearGlobalCommandLine();
 }
 
 // --------------------------------------------------------- Browser creation
@@ -692,81 +736,3 @@ void Core::ResumeDownload(DownloadId download) {
 }
 
 }  // namespace cef_internal
-
-// ------------------------------------------------------- Static API entries
-
-using cef_internal::Core;
-
-// static
-bool CefBrowserHost::CreateBrowser(
-    const CefWindowInfo& window_info,
-    CefRefPtr<CefClient> client,
-    const CefString& url,
-    const CefBrowserSettings& settings,
-    CefRefPtr<CefDictionaryValue> extra_info,
-    CefRefPtr<CefRequestContext> request_context) {
-  using cef_internal::Hex;
-  using cef_internal::PointerText;
-  LOG_API_CALL("CreateBrowser",
-               {"ex_style=" + Hex(window_info.ex_style),
-                "window_name=" + window_info.window_name.ToString(),
-                "style=" + Hex(window_info.style),
-                "x=" + std::to_string(window_info.bounds.x),
-                "y=" + std::to_string(window_info.bounds.y),
-                "width=" + std::to_string(window_info.bounds.width),
-                "height=" + std::to_string(window_info.bounds.height),
-                "parent_window=" + PointerText(window_info.parent_window),
-                "menu=" + PointerText(window_info.menu),
-                "windowless_rendering_enabled=" +
-                    std::to_string(window_info.windowless_rendering_enabled),
-                "shared_texture_enabled=" +
-                    std::to_string(window_info.shared_texture_enabled),
-                "external_begin_frame_enabled=" +
-                    std::to_string(window_info.external_begin_frame_enabled),
-                "window=" + PointerText(window_info.window),
-                "client=" + PointerText(client.get()), "url=" + url.ToString(),
-                "settings_size=" + std::to_string(settings.size),
-                "extra_info=" + PointerText(extra_info.get()),
-                "request_context=" + PointerText(request_context.get())});
-  return Core::Get().CreateNativeBrowser(window_info, client, url.ToString());
-}
-
-// static
-CefRefPtr<CefBrowserView> CefBrowserView::CreateBrowserView(
-    CefRefPtr<CefClient> client,
-    const CefString& url,
-    const CefBrowserSettings& settings,
-    CefRefPtr<CefDictionaryValue> extra_info,
-    CefRefPtr<CefRequestContext> request_context,
-    CefRefPtr<CefBrowserViewDelegate> delegate) {
-  using cef_internal::PointerText;
-  LOG_API_CALL("CreateBrowserView",
-               {"client=" + PointerText(client.get()), "url=" + url.ToString(),
-                "settings_size=" + std::to_string(settings.size),
-                "extra_info=" + PointerText(extra_info.get()),
-                "request_context=" + PointerText(request_context.get()),
-                "delegate=" + PointerText(delegate.get())});
-  return Core::Get().CreateBrowserView(client, url.ToString(), delegate);
-}
-
-// static
-CefRefPtr<CefBrowserView> CefBrowserView::GetForBrowser(
-    CefRefPtr<CefBrowser> browser) {
-  LOG_API_CALL("GetForBrowser",
-               {browser ? std::to_string(browser->GetIdentifier()) : "null"});
-  if (!browser)
-    return nullptr;
-  // Only the framework's own browsers have views.
-  auto* impl = dynamic_cast<cef_internal::BrowserImpl*>(browser.get());
-  if (!impl)
-    return nullptr;
-  return impl->view().get();
-}
-
-// static
-CefRefPtr<CefWindow> CefWindow::CreateTopLevelWindow(
-    CefRefPtr<CefWindowDelegate> delegate) {
-  LOG_API_CALL("CreateTopLevelWindow",
-               {"delegate=" + cef_internal::PointerText(delegate.get())});
-  return Core::Get().CreateTopLevelWindow(delegate);
-}
