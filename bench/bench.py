@@ -49,7 +49,7 @@ ROOT = os.path.dirname(HERE)
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 
 import e2e_support  # noqa: E402
-import x11_window  # noqa: E402
+from e2e_support import x11_window  # noqa: E402
 
 PAGES = os.path.join(HERE, "pages")
 TITLE = "Bench page"
@@ -226,7 +226,7 @@ def start_time(pid):
 
 
 def tree(pid):
-    return [pid] + e2e_support._descendants(pid)
+    return [pid] + e2e_support.descendants(pid)
 
 
 class Launch:

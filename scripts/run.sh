@@ -104,7 +104,7 @@ export DISPLAY=":${NUMBER}"
 "${LAUNCH[@]}" "$@" &
 SHELL_PID=$!
 
-windows() { python3 "${ROOT}/scripts/x11_window.py" list 2>/dev/null || true; }
+windows() { python3 "${ROOT}/tests/e2e/e2e_support/x11_window.py" list 2>/dev/null || true; }
 
 # The first page is in when a window's caption is the page's (the native
 # window starts as "varnholt", a Views window without one).
@@ -137,7 +137,7 @@ echo "${SHOT}"
 # Close every window as a person would (the window manager's close
 # request), then wait for the shell to end by itself.
 for id in $(windows | cut -d' ' -f1); do
-  python3 "${ROOT}/scripts/x11_window.py" close "${id}" || true
+  python3 "${ROOT}/tests/e2e/e2e_support/x11_window.py" close "${id}" || true
 done
 deadline=$((SECONDS + EXIT_WAIT))
 while ((SECONDS < deadline)) && kill -0 "${SHELL_PID}" 2>/dev/null; do

@@ -14,7 +14,7 @@ set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/../.."
 BUILD="$(cd "$1" && pwd)"
 WINE="${WINE:-/usr/lib/wine/wine64}"
-X11_WINDOW="${PWD}/scripts/x11_window.py"
+X11_WINDOW="${PWD}/tests/e2e/e2e_support/x11_window.py"
 
 WORK="$(mktemp -d)"
 XVFB_PID=""

@@ -28,13 +28,13 @@ import unittest
 import urllib.parse
 import urllib.request
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-ROOT = os.path.dirname(os.path.dirname(HERE))
-sys.path.insert(0, os.path.join(ROOT, "scripts"))
+from e2e_support import x11_window
 
-import x11_window  # noqa: E402
+# tests/e2e, which holds this package and the pages; the repository's root.
+E2E = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+ROOT = os.path.dirname(os.path.dirname(E2E))
 
-PAGES = os.path.join(HERE, "pages")
+PAGES = os.path.join(E2E, "pages")
 TEST_USER = os.environ.get("VARNHOLT_TEST_USER", "varnholt-test")
 # The body of /download/report.csv.
 REPORT_BYTES = b"".join(b"row %05d,%s\n" % (i, b"x" * 40) for i in range(4000))
@@ -144,7 +144,7 @@ class Server:
         self._httpd.server_close()
 
 
-def _descendants(pid):
+def descendants(pid):
     """Every process below |pid|, from /proc."""
     children = {}
     for entry in os.listdir("/proc"):
@@ -214,14 +214,14 @@ class Run:
         """The browser process: the shell itself, below runuser if any."""
         if not self.session.as_other_user:
             return self.process.pid
-        children = [p for p in _descendants(self.process.pid)
+        children = [p for p in descendants(self.process.pid)
                     if (process_info(p) or {}).get("exe") ==
                     self.session.binary]
         return min(children) if children else None
 
     def processes(self):
         """Every process of the run below the launcher, with its details."""
-        infos = [process_info(p) for p in _descendants(self.process.pid)]
+        infos = [process_info(p) for p in descendants(self.process.pid)]
         return [i for i in infos if i]
 
     def running(self):

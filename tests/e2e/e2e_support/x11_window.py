@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Looks at and closes top-level X11 windows the way a desktop would.
 
-Used by scripts/run.sh and the end-to-end tests on a virtual display, where
-no window manager runs: `close` sends the window the WM_DELETE_WINDOW
+Used by the end-to-end tests, the benchmark, scripts/run.sh and the image's
+window check, on a virtual display where no window manager runs: `close` sends the window the WM_DELETE_WINDOW
 message that a window manager sends when the user clicks the close button.
 
   x11_window.py list                 one line per mapped top-level window:
