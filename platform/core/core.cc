@@ -45,7 +45,7 @@ bool IsHelperProcess() {
   platform_base::ScopedFrameworkCalls framework_calls;
   auto command_line = CefCommandLine::CreateCommandLine();
   command_line->InitFromString(GetCommandLineW());
-  return command_line->HasSwitch("type");
+  return !command_line->GetSwitchValue("type").empty();
 }
 
 CefRefPtr<CefLifeSpanHandler> LifeSpanHandlerOf(BrowserImpl* browser) {
@@ -116,8 +116,9 @@ int Core::ExecuteProcess() {
   const std::vector<std::string> argv = command_line->argv();
   SetGlobalCommandLine(argv);
   // Only the process type tells a helper from the browser process; the
-  // engine starts its helpers with --type=<role>.
-  if (!command_line->HasSwitch("type"))
+  // engine starts its helpers with --type=<role>. A switch without a role
+  // names none: the browser process.
+  if (command_line->GetSwitchValue("type").empty())
     return -1;
   return engine().RunSubprocess(argv);
 }

@@ -111,6 +111,20 @@ TEST_F(EntryTest, BrowserProcessRunsEveryStepInOrderAndExitsWithZero) {
   EXPECT_EQ(engine().LiveWindows(), 0);
 }
 
+TEST_F(EntryTest, TypeSwitchWithoutARoleIsTheBrowserProcess) {
+  engine().SetSubprocessExitCode(7);
+  AddStepClosingMainWindow();
+
+  // The engine never runs a helper of no role; the browser process runs on
+  // its own, larger stack like any other start of the program.
+  EXPECT_EQ(RunShell({"--type="}), 0);
+
+  EXPECT_TRUE(engine().CallsNamed("engine.RunSubprocess").empty());
+  EXPECT_EQ(engine().CallsNamed("CefRunWinMainWithPreferredStackSize").size(),
+            2u);
+  EXPECT_TRUE(engine().shut_down());
+}
+
 struct SettingsCase {
   const char* name;
   std::vector<std::string> switches;

@@ -1,11 +1,13 @@
 #include "platform/engines/qt/qt_process.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -78,7 +80,63 @@ bool ArgumentsHaveNoSandbox(const std::vector<std::string>& argv) {
 
 }  // namespace
 
+std::string HelperRoleRefusal(const std::vector<std::string>& argv,
+                              bool (*has_socket_at)(int fd)) {
+  std::string role;
+  for (size_t i = 1; i < argv.size(); ++i) {
+    if (argv[i] == "--")
+      break;
+    for (const char* prefix : {"--type=", "-type="}) {
+      if (argv[i].rfind(prefix, 0) == 0)
+        role = argv[i].substr(std::strlen(prefix));
+    }
+  }
+  const std::string program = argv.empty() ? "varnholt" : argv[0];
+  std::string name = program.substr(program.rfind('/') + 1);
+  if (name.empty())
+    name = "varnholt";
+  // The roles Chromium's process entry runs; the browser process starts
+  // only these with this executable.
+  static const char* const kRoles[] = {"renderer", "gpu-process", "utility",
+                                       "zygote", "ppapi"};
+  bool known = false;
+  for (const char* known_role : kRoles)
+    known = known || role == known_role;
+  if (!known) {
+    return name + ": \"--type=" + role +
+           "\" is not a role of this program, and its helper processes are "
+           "started by the program itself: start " +
+           name + " without --type.";
+  }
+  // A zygote reads its orders from descriptor 3; the other helpers find
+  // their channel to the browser among the next few.
+  bool connected = false;
+  if (role == "zygote") {
+    connected = has_socket_at(3);
+  } else {
+    for (int fd = 3; fd < 32 && !connected; ++fd)
+      connected = has_socket_at(fd);
+  }
+  if (!connected) {
+    return name + ": \"--type=" + role +
+           "\" is a helper role that the running browser process starts for "
+           "itself; started by hand it has no browser to serve: start " +
+           name + " without --type.";
+  }
+  return std::string();
+}
+
+bool IsOpenSocket(int fd) {
+  struct stat status;
+  return fstat(fd, &status) == 0 && S_ISSOCK(status.st_mode);
+}
+
 int RunHelperProcess(const std::vector<std::string>& argv) {
+  std::string refusal = HelperRoleRefusal(argv, &IsOpenSocket);
+  if (!refusal.empty()) {
+    std::fprintf(stderr, "%s\n", refusal.c_str());
+    return kHelperRefusedExitCode;
+  }
   std::vector<const char*> chromium_argv;
   for (const std::string& argument : argv)
     chromium_argv.push_back(argument.c_str());

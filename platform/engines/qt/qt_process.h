@@ -11,8 +11,27 @@ namespace qt_engine {
 
 // Runs one of Chromium's helper processes (renderer, GPU, utility, zygote)
 // in this process, as Qt's own helper executable would, and answers its exit
-// code. |argv| is the helper's command line, program first.
+// code. |argv| is the helper's command line, program first. A role that
+// cannot run here (see HelperRoleRefusal) ends at once: a one-line message
+// on stderr and kHelperRefusedExitCode.
 int RunHelperProcess(const std::vector<std::string>& argv);
+
+// The exit code of a helper role that cannot run (EX_USAGE).
+inline constexpr int kHelperRefusedExitCode = 64;
+
+// Why the helper role that |argv| names (its last --type=) cannot run in
+// this process, or empty when it can. Chromium only knows a few roles and
+// aborts (SIGTRAP) on any other; and a helper that the browser process did
+// not start has nobody to talk to: it would abort or, as a zygote, wait for
+// ever. Chromium hands every helper it starts its end of a socket to the
+// browser, among the first descriptors (the zygote's at 3); a helper started
+// by hand has none. |has_socket_at| answers whether a descriptor is an open
+// socket.
+std::string HelperRoleRefusal(const std::vector<std::string>& argv,
+                              bool (*has_socket_at)(int fd));
+
+// Whether |fd| is an open socket of this process.
+bool IsOpenSocket(int fd);
 
 // The path of the running executable, which Chromium starts again for its
 // helpers. Empty when it cannot be found.
