@@ -2,14 +2,20 @@
 """A renderer process dies (killed from outside) while two windows are open:
 the shell keeps running, the other window keeps following its page, and
 closing both still exits with 0 and leaves no process behind. The window
-whose renderer died keeps its caption and shows no page (screenshots in the
-artifacts); it closes like any other."""
+whose renderer died says so, in its caption and in place of the page, with
+a Reload button; reloading (the button, or F5) brings the page back, and it
+closes like any other (screenshots in the artifacts)."""
 
 import os
 import signal
+import subprocess
 
 import e2e_support
 from e2e_support import wait_for
+
+STOPPED = " (the page stopped unexpectedly)"
+# The stopped-page panel's background; no test page has it.
+PANEL_GREY = (244, 244, 244)
 
 
 class RendererFaultTest(e2e_support.ShellTestCase):
@@ -40,33 +46,71 @@ class RendererFaultTest(e2e_support.ShellTestCase):
         return (run, main, other_window, main_renderers.pop(),
                 other_renderers.pop())
 
-    def kill_and_look(self, run, renderer, dead, alive):
+    def pixel(self, run, name, x, y):
+        path = run.screenshot(name)
+        channels = ",".join("%%[fx:int(255*p{%d,%d}.%s)]" % (x, y, c)
+                            for c in "rgb")
+        value = subprocess.run(
+            ["convert", path, "-format", channels, "info:"],
+            capture_output=True, text=True, check=True).stdout
+        return tuple(int(v) for v in value.split(","))
+
+    def kill_and_look(self, run, renderer, dead, alive, name):
         os.kill(renderer, signal.SIGKILL)
         wait_for(lambda: renderer not in self.renderers(run),
                  what="the renderer to go")
+        run.wait_caption(dead["id"], dead["name"] + STOPPED)
         # Side by side, so that the screenshot shows both.
         run.xdotool("windowmove", alive["id"], 0, 0)
         run.xdotool("windowmove", dead["id"], 480, 400)
         self.assertTrue(run.running())
         self.assertEqual(sorted(w["name"] for w in run.windows()),
-                         sorted([dead["name"], alive["name"]]))
+                         sorted([dead["name"] + STOPPED, alive["name"]]))
+        # The message stands where the page was (a corner of the window
+        # clear of the other one and of the message's text).
+        self.assertEqual(self.pixel(run, name, 1180, 900), PANEL_GREY)
 
     def test_views_main_renderer_dies_and_the_popup_goes_on(self):
         run, main, popup, main_renderer, _ = self.open_two_windows(
             "--use-views")
-        self.kill_and_look(run, main_renderer, main, popup)
+        self.kill_and_look(run, main_renderer, main, popup,
+                           "views-main-renderer-killed")
         run.focus_and_keys(popup["id"], "space")
         run.wait_caption(popup["id"], "Second title")
-        run.screenshot("views-main-renderer-killed")
+
+        # The Reload button has the focus: Enter presses it.
+        run.focus_and_keys(main["id"], "Return")
+        run.wait_caption(main["id"], "Faulty")
+        wait_for(lambda: len(self.renderers(run)) == 2,
+                 what="a new renderer for the page")
+        self.assertNotEqual(self.pixel(run, "views-main-reloaded", 1180, 900),
+                            PANEL_GREY)
         self.close_and_expect_exit(run, [main["id"], popup["id"]])
 
     def test_native_popup_renderer_dies_and_the_main_window_goes_on(self):
         run, main, popup, _, popup_renderer = self.open_two_windows()
-        self.kill_and_look(run, popup_renderer, popup, main)
+        self.kill_and_look(run, popup_renderer, popup, main,
+                           "native-popup-renderer-killed")
         run.focus_and_keys(main["id"], "space")
         run.wait_caption(main["id"], "Still here")
-        run.screenshot("native-popup-renderer-killed")
+
+        run.focus_and_keys(popup["id"], "F5")
+        run.wait_caption(popup["id"], "Start")
+
+        # The page takes keys once it has loaded again.
+        def answers_keys():
+            run.focus_and_keys(popup["id"], "space")
+            return run.windows() and any(
+                w["name"] == "Second title" for w in run.windows())
+        wait_for(answers_keys, interval=0.5, what="the reloaded page")
         self.close_and_expect_exit(run, [popup["id"], main["id"]])
+
+    def test_a_stopped_page_closes_at_once(self):
+        run, main, popup, main_renderer, _ = self.open_two_windows(
+            "--use-views")
+        os.kill(main_renderer, signal.SIGKILL)
+        run.wait_caption(main["id"], main["name"] + STOPPED)
+        self.close_and_expect_exit(run, [main["id"], popup["id"]])
 
 
 if __name__ == "__main__":

@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "platform/engines/qt/qt_process.h"
+#include "platform/engines/qt/qt_stopped_page.h"
 #include "platform/engines/qt/qt_widgets.h"
 
 namespace cef_engine {
@@ -382,6 +383,7 @@ void QtEngine::AttachBrowser(BrowserId browser_id, WindowId window_id) {
   if (Window* previous = FindWindow(browser->window)) {
     if (previous != window) {
       previous->widget->SetContent(nullptr);
+      previous->widget->SetStoppedPage(nullptr);
       previous->browser = 0;
     }
   }
@@ -392,6 +394,7 @@ void QtEngine::AttachBrowser(BrowserId browser_id, WindowId window_id) {
   window->widget->SetContent(browser->view);
   window->browser = browser_id;
   browser->window = window_id;
+  ShowPageState(browser_id);
 }
 
 void QtEngine::FocusBrowser(BrowserId id) {
@@ -553,6 +556,12 @@ void QtEngine::ConnectPage(BrowserId id, Browser* browser) {
                    });
   QObject::connect(page, &QWebEnginePage::windowCloseRequested, receiver,
                    [this, id] { OnPageCloseRequested(id); });
+  QObject::connect(
+      page, &QWebEnginePage::renderProcessTerminated, receiver,
+      [this, id](QWebEnginePage::RenderProcessTerminationStatus status, int) {
+        OnRenderProcessEnded(id,
+                             status == QWebEnginePage::NormalTerminationStatus);
+      });
   page->set_on_unload_refused([this, id] {
     PostTask([this, id] {
       if (observer_ && browsers_.count(id))
@@ -567,6 +576,11 @@ void QtEngine::OnLoadingChanged(BrowserId id,
     return;
   switch (info.status()) {
     case QWebEngineLoadingInfo::LoadStartedStatus:
+      if (Browser* browser = FindBrowser(id); browser && browser->stopped) {
+        // A new renderer loads the page again.
+        browser->stopped = false;
+        ShowPageState(id);
+      }
       observer_->OnLoadingStateChanged(id, true);
       observer_->OnLoadStarted(id, kMainFrameId);
       return;
@@ -627,6 +641,34 @@ void QtEngine::OnPageCloseRequested(BrowserId id) {
   } else {
     observer_->OnBrowserCloseRequested(id);
   }
+}
+
+void QtEngine::OnRenderProcessEnded(BrowserId id, bool normal) {
+  Browser* browser = FindBrowser(id);
+  // A renderer that simply exited leaves nothing to mourn; one that
+  // crashed, was killed or ran out of memory leaves the page dead.
+  if (!browser || normal)
+    return;
+  browser->stopped = true;
+  ShowPageState(id);
+}
+
+void QtEngine::ShowPageState(BrowserId id) {
+  Browser* browser = FindBrowser(id);
+  Window* window = browser ? FindWindow(browser->window) : nullptr;
+  if (!window)
+    return;
+  if (!browser->stopped) {
+    window->widget->SetStoppedPage(nullptr);
+    return;
+  }
+  if (window->widget->showing_stopped_page())
+    return;
+  window->widget->SetStoppedPage(
+      new StoppedPagePanel(browser->page->url(), [this, id] {
+        if (Browser* stopped = FindBrowser(id))
+          stopped->page->triggerAction(QWebEnginePage::Reload);
+      }));
 }
 
 void QtEngine::OnDownloadRequested(QWebEngineDownloadRequest* item) {
@@ -750,6 +792,7 @@ void QtEngine::DisposeBrowser(Browser& browser) {
   browser.page->set_on_unload_refused(nullptr);
   if (Window* window = FindWindow(browser.window)) {
     window->widget->SetContent(nullptr);
+    window->widget->SetStoppedPage(nullptr);
     window->browser = 0;
   }
   browser.window = 0;

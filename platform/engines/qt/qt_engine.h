@@ -9,6 +9,9 @@
 //   ignored (with a note on stderr).
 // - Popups: the target address comes from newWindowRequested; the name of
 //   the target frame is not known and is reported empty.
+// - A page whose renderer process ended unexpectedly is left a blank
+//   surface by Chromium; the engine shows a message and a Reload button in
+//   its place (qt_stopped_page.h) until the page loads again.
 // - Downloads: Qt cancels a download that is not accepted before its
 //   request signal returns, so the framework must answer (and the save
 //   dialog is shown, modally) within OnDownloadRequested; an unanswered
@@ -96,6 +99,9 @@ class QtEngine : public cef_engine::Engine {
     // Context of the engine's signal connections: deleting it cuts them.
     std::unique_ptr<QObject> receiver;
     cef_engine::WindowId window = 0;
+    // The renderer process ended unexpectedly and the page was not loaded
+    // again since.
+    bool stopped = false;
   };
 
   struct Download {
@@ -130,6 +136,11 @@ class QtEngine : public cef_engine::Engine {
   void OnNewWindowRequested(cef_engine::BrowserId opener,
                             QWebEngineNewWindowRequest& request);
   void OnPageCloseRequested(cef_engine::BrowserId browser);
+  // The page's renderer process ended; |normal| when it simply exited.
+  void OnRenderProcessEnded(cef_engine::BrowserId browser, bool normal);
+  // Shows in the browser's window the stopped page or its content,
+  // whichever the browser's state asks for.
+  void ShowPageState(cef_engine::BrowserId browser);
 
   void OnDownloadRequested(QWebEngineDownloadRequest* item);
   void ReportDownload(cef_engine::DownloadId id);

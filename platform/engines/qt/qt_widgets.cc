@@ -6,6 +6,8 @@
 #include <QVBoxLayout>
 #include <QWebEngineView>
 
+#include "platform/engines/qt/qt_stopped_page.h"
+
 namespace qt_engine {
 
 TopLevelWindow::TopLevelWindow(std::function<void()> on_close_requested)
@@ -28,13 +30,37 @@ void TopLevelWindow::SetContent(QWidget* content) {
   content_ = content;
   if (content_) {
     layout()->addWidget(content_);
-    content_->show();
+    content_->setVisible(!stopped_page_);
   }
 }
 
 void TopLevelWindow::SetCaption(const QString& title) {
+  caption_ = title;
+  ShowCaption();
+}
+
+void TopLevelWindow::SetStoppedPage(QWidget* panel) {
+  if (panel == stopped_page_)
+    return;
+  if (stopped_page_) {
+    layout()->removeWidget(stopped_page_);
+    stopped_page_->deleteLater();
+  }
+  stopped_page_ = panel;
+  if (stopped_page_)
+    layout()->addWidget(stopped_page_);
+  if (content_) {
+    content_->setVisible(!stopped_page_);
+    // The keys go to the page again, as they went to the panel.
+    if (!stopped_page_ && isActiveWindow())
+      content_->setFocus(Qt::OtherFocusReason);
+  }
+  ShowCaption();
+}
+
+void TopLevelWindow::ShowCaption() {
+  QString caption = stopped_page_ ? StoppedPageCaption(caption_) : caption_;
   // Qt drops a lone "[*]" from captions and turns "[*][*]" into "[*]".
-  QString caption = title;
   caption.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
   setWindowTitle(caption);
 }

@@ -27,16 +27,26 @@ class TopLevelWindow : public QWidget {
   QWidget* content() const { return content_; }
 
   // Sets the caption to |title| exactly (Qt would otherwise treat "[*]" as a
-  // placeholder).
+  // placeholder); while a stopped page is shown, the caption says so too.
   void SetCaption(const QString& title);
+
+  // Shows |panel| in place of the content, whose page stopped; the window
+  // owns it. Null: the content again (the panel is deleted).
+  void SetStoppedPage(QWidget* panel);
+  bool showing_stopped_page() const { return stopped_page_ != nullptr; }
 
  protected:
   // QWidget:
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  void ShowCaption();
+
   std::function<void()> on_close_requested_;
   QWidget* content_ = nullptr;
+  QWidget* stopped_page_ = nullptr;
+  // The caption as last set.
+  QString caption_;
 };
 
 // A page that takes part in the close sequence: while the engine runs its
