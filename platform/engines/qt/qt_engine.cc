@@ -432,11 +432,18 @@ void QtEngine::RunBeforeUnload(BrowserId id) {
   }
   if (browser->page->unload_pending())
     return;
-  browser->page->set_unload_pending(true);
+  EnginePage* page = browser->page;
+  page->set_unload_pending(true);
+  // The user's close wins over the page's dialogs: an open one is dismissed
+  // and later ones are answered at once, so that a page opening them in a
+  // loop cannot hold its window.
+  page->dialogs().SetClosing(true);
   // Chromium runs the page's beforeunload handlers; a page that lets
   // itself go asks to close (windowCloseRequested), one that wants to stay
-  // asks the user through EnginePage.
-  browser->page->triggerAction(QWebEnginePage::RequestClose);
+  // asks the user through EnginePage. Chromium takes the request once the
+  // dismissed dialog has returned to it.
+  page->dialogs().AfterDialogs(
+      [page] { page->triggerAction(QWebEnginePage::RequestClose); });
 }
 
 void QtEngine::DestroyBrowser(BrowserId id) {
@@ -562,7 +569,8 @@ void QtEngine::ConnectPage(BrowserId id, Browser* browser) {
         OnRenderProcessEnded(id,
                              status == QWebEnginePage::NormalTerminationStatus);
       });
-  page->set_on_unload_refused([this, id] {
+  page->set_on_unload_refused([this, id, page] {
+    page->dialogs().SetClosing(false);
     PostTask([this, id] {
       if (observer_ && browsers_.count(id))
         observer_->OnBeforeUnloadDone(id, false);
@@ -797,8 +805,12 @@ void QtEngine::DisposeBrowser(Browser& browser) {
   }
   browser.window = 0;
   browser.view->hide();
-  // The page may be inside one of its own signals; delete it afterwards.
-  browser.view->deleteLater();
+  // The page may be inside one of its own signals, or waiting for one of its
+  // dialogs (whose loop would run a deletion asked for now): delete it once
+  // the dialog has been dismissed and returned.
+  browser.page->dialogs().SetClosing(true);
+  browser.page->dialogs().AfterDialogs(
+      [view = browser.view] { view->deleteLater(); });
 }
 
 }  // namespace qt_engine

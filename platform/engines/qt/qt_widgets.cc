@@ -1,9 +1,9 @@
 #include "platform/engines/qt/qt_widgets.h"
 
 #include <QCloseEvent>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QWebEngineLoadingInfo>
 #include <QWebEngineView>
 
 #include "platform/engines/qt/qt_stopped_page.h"
@@ -74,7 +74,15 @@ void TopLevelWindow::closeEvent(QCloseEvent* event) {
 }
 
 EnginePage::EnginePage(QWebEngineProfile* profile, QObject* parent)
-    : QWebEnginePage(profile, parent) {}
+    : QWebEnginePage(profile, parent), dialogs_(this) {
+  QObject::connect(
+      this, &QWebEnginePage::loadingChanged, this,
+      [this](const QWebEngineLoadingInfo& info) {
+        if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
+          dialogs_.OnNewDocument();
+        }
+      });
+}
 
 EnginePage::~EnginePage() = default;
 
@@ -84,33 +92,30 @@ QWebEnginePage* EnginePage::createWindow(WebWindowType type) {
   return nullptr;
 }
 
+void EnginePage::javaScriptAlert(const QUrl& security_origin,
+                                 const QString& message) {
+  dialogs_.Alert(security_origin, message);
+}
+
 bool EnginePage::javaScriptConfirm(const QUrl& security_origin,
                                    const QString& message) {
-  if (!unload_pending_)
-    return QWebEnginePage::javaScriptConfirm(security_origin, message);
-
-  // Chromium suppresses every other dialog while beforeunload runs, so
-  // this question is the page's wish to stay.
-  QMessageBox box(QWebEngineView::forPage(this));
-  box.setWindowTitle(QStringLiteral("Leave site?"));
-  box.setIcon(QMessageBox::Question);
-  box.setText(QStringLiteral("Leave site?"));
-  box.setInformativeText(message);
-  QPushButton* leave =
-      box.addButton(QStringLiteral("&Leave"), QMessageBox::AcceptRole);
-  QPushButton* stay =
-      box.addButton(QStringLiteral("&Stay"), QMessageBox::RejectRole);
-  // Staying loses nothing, so a stray Enter stays.
-  box.setDefaultButton(stay);
-  box.setEscapeButton(stay);
-  box.exec();
-  bool proceed = box.clickedButton() == leave;
+  // Qt asks the beforeunload question as a confirm with a text of its own.
+  if (message != PageDialogs::LeaveQuestionText())
+    return dialogs_.Confirm(security_origin, message);
+  bool proceed = dialogs_.AskToLeave(message);
   if (!proceed && unload_pending_) {
     unload_pending_ = false;
     if (on_unload_refused_)
       on_unload_refused_();
   }
   return proceed;
+}
+
+bool EnginePage::javaScriptPrompt(const QUrl& security_origin,
+                                  const QString& message,
+                                  const QString& default_value,
+                                  QString* result) {
+  return dialogs_.Prompt(security_origin, message, default_value, result);
 }
 
 }  // namespace qt_engine

@@ -8,6 +8,8 @@
 
 #include <functional>
 
+#include "platform/engines/qt/qt_page_dialogs.h"
+
 class QCloseEvent;
 class QWebEngineProfile;
 
@@ -52,10 +54,13 @@ class TopLevelWindow : public QWidget {
 // A page that takes part in the close sequence: while the engine runs its
 // beforeunload step, the page's "leave this page?" question is asked with a
 // dialog of the engine, and a "stay" answer is handed to |on_unload_refused|.
+// Its alerts, confirms and prompts are the engine's dialogs (PageDialogs).
 class EnginePage : public QWebEnginePage {
  public:
   EnginePage(QWebEngineProfile* profile, QObject* parent);
   ~EnginePage() override;
+
+  PageDialogs& dialogs() { return dialogs_; }
 
   // Marks the beforeunload step of the engine as running (or over).
   void set_unload_pending(bool pending) { unload_pending_ = pending; }
@@ -67,10 +72,17 @@ class EnginePage : public QWebEnginePage {
  protected:
   // QWebEnginePage:
   QWebEnginePage* createWindow(WebWindowType type) override;
+  void javaScriptAlert(const QUrl& security_origin,
+                       const QString& message) override;
   bool javaScriptConfirm(const QUrl& security_origin,
                          const QString& message) override;
+  bool javaScriptPrompt(const QUrl& security_origin,
+                        const QString& message,
+                        const QString& default_value,
+                        QString* result) override;
 
  private:
+  PageDialogs dialogs_;
   bool unload_pending_ = false;
   std::function<void()> on_unload_refused_;
 };

@@ -112,6 +112,13 @@ class _Handler(http.server.SimpleHTTPRequestHandler):
             except OSError:
                 pass
             return
+        if self.path.startswith("/heartbeat"):
+            # A page's heartbeat: counted, answered with nothing.
+            self.server.polls.append(time.monotonic())
+            self.send_response(204)
+            self.send_header("Cache-Control", "no-store")
+            self.end_headers()
+            return
         if self.path.startswith("/slow/"):
             # A page that takes its time, so the window is seen before it.
             time.sleep(2)
@@ -130,6 +137,7 @@ class Server:
         self._httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0),
                                                       handler)
         self._httpd.stopping = threading.Event()
+        self._httpd.polls = []
         self.port = self._httpd.server_address[1]
         self._thread = threading.Thread(target=self._httpd.serve_forever,
                                         daemon=True)
@@ -137,6 +145,11 @@ class Server:
 
     def url(self, path):
         return "http://127.0.0.1:%d/%s" % (self.port, path.lstrip("/"))
+
+    def polls_between(self, start, end):
+        """How many /heartbeat requests arrived between two time.monotonic()
+        readings."""
+        return sum(1 for t in list(self._httpd.polls) if start <= t < end)
 
     def stop(self):
         self._httpd.stopping.set()
