@@ -9,6 +9,12 @@
 //   ignored (with a note on stderr).
 // - Popups: the target address comes from newWindowRequested; the name of
 //   the target frame is not known and is reported empty.
+// - Page dialogs (alert, confirm, prompt, "Leave site?"): Qt wants the
+//   answer from inside Chromium's own task, so every page of the process
+//   pauses while one is open: no network request, no title change, until it
+//   is answered (measured: 0 requests in 5 s from a page polling every
+//   0.3 s in another window). The engine's dialogs keep the user in control
+//   instead: a close request always gets past them (qt_page_dialogs.h).
 // - A page whose renderer process ended unexpectedly is left a blank
 //   surface by Chromium; the engine shows a message and a Reload button in
 //   its place (qt_stopped_page.h) until the page loads again.
