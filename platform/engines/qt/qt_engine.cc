@@ -587,6 +587,7 @@ void QtEngine::OnLoadingChanged(BrowserId id,
       if (Browser* browser = FindBrowser(id); browser && browser->stopped) {
         // A new renderer loads the page again.
         browser->stopped = false;
+        browser->refocus_when_loaded = true;
         ShowPageState(id);
       }
       observer_->OnLoadingStateChanged(id, true);
@@ -614,6 +615,14 @@ void QtEngine::OnLoadingChanged(BrowserId id,
                                 UrlText(info.url()));
       }
       break;
+  }
+  if (Browser* browser = FindBrowser(id);
+      browser && browser->refocus_when_loaded) {
+    // The new renderer brought a new input widget, which the keys reach
+    // only once focused.
+    browser->refocus_when_loaded = false;
+    if (browser->view->isActiveWindow())
+      browser->view->setFocus(Qt::OtherFocusReason);
   }
   // The observer may have destroyed the browser meanwhile; that only
   // schedules deletion, and reports are keyed by id.

@@ -108,6 +108,9 @@ class QtEngine : public cef_engine::Engine {
     // The renderer process ended unexpectedly and the page was not loaded
     // again since.
     bool stopped = false;
+    // The page was loaded again from the stopped-page panel: it takes the
+    // keys once its new renderer has drawn it.
+    bool refocus_when_loaded = false;
   };
 
   struct Download {
