@@ -303,7 +303,7 @@ void QtEngine::CreateWindow(WindowId id,
     if (!params.use_default_position)
       widget->move(params.x, params.y);
   }
-  windows_[id] = Window{widget, 0};
+  windows_[id] = Window{widget, 0, params.kind};
 }
 
 void QtEngine::ShowWindow(WindowId id) {
@@ -395,6 +395,8 @@ void QtEngine::AttachBrowser(BrowserId browser_id, WindowId window_id) {
   window->browser = browser_id;
   browser->window = window_id;
   ShowPageState(browser_id);
+  // A popup's page may have its title before it has a window.
+  FollowTitle(browser_id);
 }
 
 void QtEngine::FocusBrowser(BrowserId id) {
@@ -540,11 +542,28 @@ BrowserId QtEngine::BrowserForPage(const QObject* page) const {
   return 0;
 }
 
+void QtEngine::FollowTitle(BrowserId id) {
+  // Without the Chrome runtime the client decides what native windows say;
+  // Views windows are always captioned by the client.
+  if (!params_.chrome_runtime)
+    return;
+  Browser* browser = FindBrowser(id);
+  Window* window = browser ? FindWindow(browser->window) : nullptr;
+  if (!window || window->kind != cef_engine::WindowKind::kNative)
+    return;
+  // Chromium names a page without a title by its address; before the first
+  // load there is neither, and the window keeps the caption it was made with.
+  QString title = browser->page->title();
+  if (!title.isEmpty())
+    window->widget->SetCaption(title);
+}
+
 void QtEngine::ConnectPage(BrowserId id, Browser* browser) {
   QObject* receiver = browser->receiver.get();
   EnginePage* page = browser->page;
   QObject::connect(page, &QWebEnginePage::titleChanged, receiver,
                    [this, id](const QString& title) {
+                     FollowTitle(id);
                      if (observer_)
                        observer_->OnTitleChanged(id, title.toStdU16String());
                    });

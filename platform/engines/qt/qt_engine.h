@@ -96,6 +96,7 @@ class QtEngine : public cef_engine::Engine {
     // Owned; deleted when the window is destroyed.
     TopLevelWindow* widget = nullptr;
     cef_engine::BrowserId browser = 0;
+    cef_engine::WindowKind kind = cef_engine::WindowKind::kNative;
   };
 
   struct Browser {
@@ -137,6 +138,10 @@ class QtEngine : public cef_engine::Engine {
   // Loads |url| into the main frame of |browser|, or reports the load as
   // failed (ERR_INVALID_URL) when Chromium could not load it.
   void Load(cef_engine::BrowserId browser, const std::string& url);
+
+  // Under the Chrome runtime, captions the native window that shows
+  // |browser| with its page's title, as a Chrome window follows its page.
+  void FollowTitle(cef_engine::BrowserId browser);
 
   // Connects the page's signals to the observer.
   void ConnectPage(cef_engine::BrowserId id, Browser* browser);
