@@ -63,13 +63,44 @@ def _in_v(x, y):
         for i in range(len(V_STROKE) - 1))
 
 
+def _square_distance(x, y):
+    """Signed distance to the rounded square's outline (inside: negative)."""
+    left, top, right, bottom = SQUARE
+    r = CORNER_RADIUS
+    half_w, half_h = (right - left) / 2, (bottom - top) / 2
+    qx = abs(x - (left + right) / 2) - (half_w - r)
+    qy = abs(y - (top + bottom) / 2) - (half_h - r)
+    outside = (max(qx, 0.0) ** 2 + max(qy, 0.0) ** 2) ** 0.5
+    return outside + min(max(qx, qy), 0.0) - r
+
+
+def _v_distance(x, y):
+    """Signed distance to the "v"'s outline (inside: negative)."""
+    return min(
+        _distance_to_segment(x, y, V_STROKE[i], V_STROKE[i + 1])
+        for i in range(len(V_STROKE) - 1)) - V_WIDTH / 2
+
+
 def render(size):
     """Answers rows of (alpha, share of the "v") per pixel, top row first."""
     n = SUBSAMPLES
+    # A pixel whose centre lies farther than its half diagonal from both
+    # outlines is wholly inside or outside each shape: every sub-sample
+    # would agree, so the large sizes need sampling along the edges only.
+    margin = 0.7072 / size
     rows = []
     for py in range(size):
         row = []
         for px in range(size):
+            cx, cy = (px + 0.5) / size, (py + 0.5) / size
+            in_square = _square_distance(cx, cy)
+            in_v = _v_distance(cx, cy)
+            if abs(in_square) > margin and abs(in_v) > margin:
+                if in_square > 0:
+                    row.append((0.0, 0.0))
+                else:
+                    row.append((1.0, 1.0 if in_v < 0 else 0.0))
+                continue
             square = v = 0
             for sy in range(n):
                 y = (py + (sy + 0.5) / n) / size
