@@ -194,6 +194,11 @@ bool QtEngine::Initialize(const cef_engine::InitParams& params,
   QLoggingCategory::setFilterRules(
       QStringLiteral("qt.webenginecontext.info=false"));
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  // Desktops match windows to the installed menu entry, varnholt.desktop:
+  // on X11 by the window class, which Qt takes from the application name,
+  // on Wayland by the desktop file name. Neither follows the file's name.
+  QCoreApplication::setApplicationName(QStringLiteral("varnholt"));
+  QGuiApplication::setDesktopFileName(QStringLiteral("varnholt"));
   application_ = std::make_unique<QApplication>(qt_argc_, qt_argv_.data());
   CloseDisplayProbe();
   // Windows close when the framework says so, and the loop ends when it
