@@ -18,6 +18,12 @@ PACKAGES=(
   xdotool
   imagemagick
   python3
+  # The desktop files and the Debian package (packaging/): their validators,
+  # dpkg-shlibdeps for the package's dependencies, and Debian's checker.
+  desktop-file-utils
+  appstream
+  dpkg-dev
+  lintian
   # The Windows x86 image (scripts/test-image.sh).
   g++-mingw-w64-i686
   binutils-mingw-w64-i686
