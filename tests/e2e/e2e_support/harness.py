@@ -389,9 +389,12 @@ class Session:
     """A virtual display, the page server and a private home for the runs
     of one test module."""
 
-    def __init__(self):
-        self.binary_source = os.environ.get("VARNHOLT_BINARY") or os.path.join(
-            ROOT, "build", "default", "varnholt")
+    def __init__(self, installed=None):
+        """|installed|: run that executable where it is (an installed one)
+        instead of a copy of the build's."""
+        self.binary_source = installed or os.environ.get(
+            "VARNHOLT_BINARY") or os.path.join(ROOT, "build", "default",
+                                               "varnholt")
         if not os.access(self.binary_source, os.X_OK):
             raise unittest.SkipTest("no varnholt executable at %s" %
                                     self.binary_source)
@@ -401,11 +404,14 @@ class Session:
         self.artifacts = os.environ.get("VARNHOLT_E2E_ARTIFACTS") or \
             os.path.join(self.work, "artifacts")
         os.makedirs(self.artifacts, exist_ok=True)
-        # A copy of its own: a process of this run is recognised by its
-        # executable, and the test user may not reach the build tree.
-        self.binary = os.path.join(self.work, "varnholt")
-        shutil.copy2(self.binary_source, self.binary)
-        os.chmod(self.binary, 0o755)
+        if installed:
+            self.binary = installed
+        else:
+            # A copy of its own: a process of this run is recognised by its
+            # executable, and the test user may not reach the build tree.
+            self.binary = os.path.join(self.work, "varnholt")
+            shutil.copy2(self.binary_source, self.binary)
+            os.chmod(self.binary, 0o755)
         self._runs = 0
         self._xvfb = None
         self.server = None
