@@ -31,20 +31,27 @@ class PopupTest(e2e_support.ShellTestCase):
             run, [opener["id"], grandchild["id"], child["id"]])
 
     def test_native_popup_closes_itself_and_the_opener_closes_last(self):
-        run = self.start("--url=" + self.session.server.url("popup.html"))
-        opener = run.window_named(lambda name: name == "Opener")
-        run.click(opener)
-        child = run.window_named(lambda name: name == "Child",
-                                 what="the popup's window")
-        self.assertNotEqual(child["id"], opener["id"])
-        # The popup's page calls window.close().
-        run.click(child, dy=450)
-        e2e_support.wait_for(
-            lambda: child["id"] not in [w["id"] for w in run.windows()],
-            what="the popup to close itself")
-        time.sleep(0.5)
-        self.assertTrue(run.running())
-        self.close_and_expect_exit(run, [opener["id"]])
+        # Under the Chrome runtime the framework captions both windows, not
+        # the shell.
+        for switches in ([], ["--enable-chrome-runtime"]):
+            with self.subTest(switches=switches):
+                run = self.start(
+                    "--url=" + self.session.server.url("popup.html"),
+                    *switches)
+                opener = run.window_named(lambda name: name == "Opener")
+                run.click(opener)
+                child = run.window_named(lambda name: name == "Child",
+                                         what="the popup's window")
+                self.assertNotEqual(child["id"], opener["id"])
+                # The popup's page calls window.close().
+                run.click(child, dy=450)
+                e2e_support.wait_for(
+                    lambda: child["id"] not in [w["id"]
+                                                for w in run.windows()],
+                    what="the popup to close itself")
+                time.sleep(0.5)
+                self.assertTrue(run.running())
+                self.close_and_expect_exit(run, [opener["id"]])
 
 
 class BeforeUnloadTest(e2e_support.ShellTestCase):

@@ -40,25 +40,15 @@ class WindowTest(e2e_support.ShellTestCase):
         self.type_through_titles(run, window)
         self.close_and_expect_exit(run, [window["id"]])
 
-    def test_chrome_runtime_captions_native_windows_and_popups_itself(self):
+    def test_chrome_runtime_captions_the_native_window_with_the_title(self):
         # The shell leaves native captions to the Chrome runtime, which
-        # follows each page's title as a Chrome window does.
+        # follows the page's title as a Chrome window does.
         run = self.start("--url=" + self.session.server.url("slow/title.html"),
                          "--enable-chrome-runtime")
         window = run.window_named(lambda name: name == "varnholt")
         run.wait_caption(window["id"], "Start")
         self.type_through_titles(run, window)
         self.close_and_expect_exit(run, [window["id"]])
-
-        run = self.start("--url=" + self.session.server.url("popup.html"),
-                         "--enable-chrome-runtime")
-        opener = run.window_named(lambda name: name == "Opener")
-        run.click(opener)
-        child = run.window_named(lambda name: name == "Child",
-                                 what="the popup's window")
-        self.assertNotEqual(child["id"], opener["id"])
-        run.screenshot("chrome-runtime-popup")
-        self.close_and_expect_exit(run, [child["id"], opener["id"]])
 
     def test_every_process_is_this_executable_and_renderers_are_sandboxed(self):
         run = self.start("--url=" + self.session.server.url("title.html"),
