@@ -173,8 +173,9 @@ class BadInputTest(e2e_support.ShellTestCase):
 
     def test_javascript_url_runs_in_the_blank_page(self):
         run = self.start("--url=javascript:alert(1)", "--use-views")
-        dialog = run.window_named(lambda name: name.startswith(
-            "Javascript Alert"), what="the alert")
+        # A page without a host speaks as "This page".
+        dialog = run.window_named(lambda name: name == "This page says",
+                                  what="the alert")
         window = [w for w in run.wait_windows(2) if w["id"] != dialog["id"]][0]
         # The window first, as an impatient user would, then the alert.
         run.close_window(window["id"])
