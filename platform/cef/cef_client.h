@@ -126,7 +126,8 @@ class CefBeforeDownloadCallback : public virtual CefBaseRefCounted {
  public:
   // Lets the download go on into |download_path| (a bare file name goes to
   // the user's download folder). With |show_dialog| the user picks the
-  // place in a save dialog that starts at that path.
+  // place in a save dialog that opens in the user's download folder on that
+  // path's file name.
   virtual void Continue(const CefString& download_path, bool show_dialog) = 0;
 };
 

@@ -5,7 +5,9 @@
 #include <utility>
 
 #include "platform/base/call_record.h"
+#include "platform/base/utf.h"
 #include "platform/cef/cef_command_line.h"
+#include "platform/core/download_paths.h"
 #include "platform/core/objects.h"
 #include "platform/core/preferred_stack.h"
 #if !defined(_WIN32)
@@ -46,6 +48,16 @@ bool IsHelperProcess() {
   auto command_line = CefCommandLine::CreateCommandLine();
   command_line->InitFromString(GetCommandLineW());
   return !command_line->GetSwitchValue("type").empty();
+}
+
+// The download as the program sees it: a page's suggested name is offered
+// only as a plain file name, so that a program that continues with it (or
+// a dialog that starts from it) cannot be steered to another folder.
+cef_engine::DownloadInfo Offered(const cef_engine::DownloadInfo& info) {
+  cef_engine::DownloadInfo offered = info;
+  offered.suggested_name = platform_base::Utf8ToUtf16(SafeDownloadFileName(
+      platform_base::Utf16ToUtf8(info.suggested_name), info.url));
+  return offered;
 }
 
 CefRefPtr<CefLifeSpanHandler> LifeSpanHandlerOf(BrowserImpl* browser) {
@@ -697,8 +709,9 @@ void Core::OnDownloadRequested(BrowserId id,
     return;
   }
   CefRefPtr<BrowserImpl> keep(browser);
-  handler->OnBeforeDownload(browser, new DownloadItemImpl(download, info),
-                            CefString(info.suggested_name),
+  const cef_engine::DownloadInfo offered = Offered(info);
+  handler->OnBeforeDownload(browser, new DownloadItemImpl(download, offered),
+                            CefString(offered.suggested_name),
                             new BeforeDownloadCallbackImpl(download));
 }
 
@@ -709,7 +722,8 @@ void Core::OnDownloadUpdated(BrowserId id,
   if (!browser)
     return;
   if (auto handler = browser->client()->GetDownloadHandler()) {
-    handler->OnDownloadUpdated(browser, new DownloadItemImpl(download, info),
+    handler->OnDownloadUpdated(browser,
+                               new DownloadItemImpl(download, Offered(info)),
                                new DownloadItemCallbackImpl(download));
   }
 }

@@ -121,11 +121,14 @@ class EngineObserver {
                                      const std::u16string& frame_name,
                                      bool user_gesture) = 0;
   // The page of |browser| asks to download something. The engine holds the
-  // download until ContinueDownload or CancelDownload.
+  // download until ContinueDownload or CancelDownload. |info| carries the
+  // page's suggested name as it came; the core offers it to the program
+  // only as a plain file name.
   virtual void OnDownloadRequested(BrowserId browser,
                                    DownloadId download,
                                    const DownloadInfo& info) = 0;
-  // A download that was let go on made progress, finished or was cancelled.
+  // A download that was let go on made progress, finished (its file is at
+  // its place) or was cancelled.
   virtual void OnDownloadUpdated(BrowserId browser,
                                  DownloadId download,
                                  const DownloadInfo& info) = 0;
@@ -191,8 +194,11 @@ class Engine {
   // Destroys the page of |browser|.
   virtual void DestroyBrowser(BrowserId browser) = 0;
 
-  // Lets a held download go on into |path|; with |show_dialog| the user
-  // picks the place in a save dialog that starts at |path|.
+  // Lets a held download go on into |path| (a relative path: its file name
+  // in the user's downloads folder); with |show_dialog| the user picks the
+  // place in a save dialog that opens in the user's downloads folder on
+  // |path|'s file name. A file the user was not asked about is never
+  // replaced.
   virtual void ContinueDownload(DownloadId download,
                                 const std::string& path,
                                 bool show_dialog) = 0;

@@ -300,6 +300,19 @@ TEST_P(CoreTest, DownloadGoesOnOnlyWhenTheClientContinues) {
   }
 }
 
+TEST_P(CoreTest, PageSuggestedPathIsOfferedAsAPlainFileName) {
+  engine().AddStep([] {
+    cef_engine::DownloadInfo info;
+    info.url = "https://a.test/get?id=3";
+    info.suggested_name = u"../../.bashrc\u202Etxt.exe";
+    engine().PageRequestsDownload(1, 7, info);
+  });
+  engine().AddStep([] { engine().UserClosesWindow(WindowOf(1)); });
+  Run(GetParam());
+  EXPECT_EQ(client_->events.at(1), "OnBeforeDownload bashrctxt.exe");
+  EXPECT_EQ(engine().downloads().at(7).path, "bashrctxt.exe");
+}
+
 INSTANTIATE_TEST_SUITE_P(Hostings,
                          CoreTest,
                          ::testing::Values(Hosting::kNative, Hosting::kViews),

@@ -354,7 +354,7 @@ struct DownloadCase {
   std::string url;
   std::string method;
   std::u16string suggested_name;
-  std::string path;  // UTF-8 form of the suggested name.
+  std::string path;  // UTF-8 form of the name the shell is offered.
 };
 
 class DownloadTest : public ShellTest,
@@ -401,8 +401,12 @@ INSTANTIATE_TEST_SUITE_P(
                       DownloadCase{"NonAsciiName", "https://example.org/m",
                                    "GET", u"Bericht f\u00fcr M\u00e4rz.pdf",
                                    "Bericht f\xC3\xBCr M\xC3\xA4rz.pdf"},
+                      // The framework offers a plain file name, never an
+                      // empty one or a path.
                       DownloadCase{"EmptyName", "https://example.org/", "GET",
-                                   u"", ""}),
+                                   u"", "download"},
+                      DownloadCase{"PathAsName", "https://example.org/", "GET",
+                                   u"/home/me/.profile", "profile"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A callback that records how it was answered.

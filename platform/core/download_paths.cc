@@ -1,0 +1,246 @@
+#include "platform/core/download_paths.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+#include "platform/base/utf.h"
+
+namespace cef_internal {
+
+namespace {
+
+// The longest tail after the last dot that is kept whole when a long name
+// is cut; anything longer is not an extension a program would look at.
+constexpr size_t kMaxExtensionBytes = 16;
+
+std::u32string Decode(std::string_view utf8) {
+  const std::u16string utf16 = platform_base::Utf8ToUtf16(utf8);
+  std::u32string text;
+  text.reserve(utf16.size());
+  for (size_t i = 0; i < utf16.size(); ++i) {
+    char32_t c = utf16[i];
+    // Utf8ToUtf16 only makes well-formed pairs.
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < utf16.size()) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (utf16[i + 1] - 0xDC00);
+      ++i;
+    }
+    text.push_back(c);
+  }
+  return text;
+}
+
+size_t EncodedSize(char32_t c) {
+  return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+}
+
+void Encode(char32_t c, std::string* out) {
+  if (c < 0x80) {
+    out->push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out->push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out->push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out->push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out->push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+std::string Encode(std::u32string_view text) {
+  std::string out;
+  for (char32_t c : text)
+    Encode(c, &out);
+  return out;
+}
+
+size_t EncodedSize(std::u32string_view text) {
+  size_t size = 0;
+  for (char32_t c : text)
+    size += EncodedSize(c);
+  return size;
+}
+
+// Characters that break lines or change how the rest of the name is shown
+// without being seen themselves.
+bool IsDropped(char32_t c) {
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F) ||  // C0, DEL, C1
+         c == 0x061C ||                           // ARABIC LETTER MARK
+         c == 0x200E || c == 0x200F ||            // LRM, RLM
+         c == 0x2028 || c == 0x2029 ||            // line, paragraph separator
+         (c >= 0x202A && c <= 0x202E) ||          // LRE, RLE, PDF, LRO, RLO
+         (c >= 0x2066 && c <= 0x2069);            // LRI, RLI, FSI, PDI
+}
+
+bool IsSpace(char32_t c) {
+  return c == 0x20 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
+}
+
+// The name as a plain file name, or empty when nothing usable is left.
+std::u32string Clean(std::u32string_view name) {
+  size_t separator = name.find_last_of(U"/\\");
+  if (separator != std::u32string_view::npos)
+    name.remove_prefix(separator + 1);
+  std::u32string clean;
+  for (char32_t c : name) {
+    if (!IsDropped(c))
+      clean.push_back(c);
+  }
+  size_t begin = 0;
+  while (begin < clean.size() && (clean[begin] == '.' || IsSpace(clean[begin])))
+    ++begin;
+  size_t end = clean.size();
+  while (end > begin && (clean[end - 1] == '.' || IsSpace(clean[end - 1])))
+    --end;
+  return clean.substr(begin, end - begin);
+}
+
+// The name cut to kMaxFileNameBytes of UTF-8.
+std::u32string Shorten(std::u32string name) {
+  if (EncodedSize(name) <= kMaxFileNameBytes)
+    return name;
+  size_t dot = name.rfind('.');
+  if (dot == std::u32string::npos || dot == 0)
+    dot = name.size();
+  std::u32string extension = name.substr(dot);
+  if (EncodedSize(extension) <= kMaxExtensionBytes &&
+      std::none_of(extension.begin(), extension.end(), IsSpace)) {
+    name.resize(dot);
+  } else {
+    extension.clear();
+  }
+  const size_t budget = kMaxFileNameBytes - EncodedSize(extension);
+  size_t used = 0;
+  size_t keep = 0;
+  while (keep < name.size() && used + EncodedSize(name[keep]) <= budget)
+    used += EncodedSize(name[keep++]);
+  name.resize(keep);
+  while (!name.empty() && (name.back() == '.' || IsSpace(name.back())))
+    name.pop_back();
+  name.append(extension);
+  return name;
+}
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9')
+    return c - '0';
+  if (c >= 'a' && c <= 'f')
+    return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F')
+    return c - 'A' + 10;
+  return -1;
+}
+
+std::string PercentDecode(std::string_view text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size()) {
+      int high = HexValue(text[i + 1]);
+      int low = HexValue(text[i + 2]);
+      if (high >= 0 && low >= 0) {
+        out.push_back(static_cast<char>(high * 16 + low));
+        i += 2;
+        continue;
+      }
+    }
+    out.push_back(text[i]);
+  }
+  return out;
+}
+
+// The last segment of the path of a hierarchical address, decoded. Other
+// addresses (data:, blob:, javascript:) have no name to offer: what follows
+// their scheme is content or an opaque token.
+std::string NameFromUrl(std::string_view url) {
+  size_t colon = url.find(':');
+  if (colon == std::string_view::npos)
+    return std::string();
+  std::string scheme(url.substr(0, colon));
+  std::transform(scheme.begin(), scheme.end(), scheme.begin(),
+                 [](unsigned char c) { return std::tolower(c); });
+  static constexpr std::array<std::string_view, 4> kHierarchical = {
+      "http", "https", "ftp", "file"};
+  if (std::find(kHierarchical.begin(), kHierarchical.end(), scheme) ==
+      kHierarchical.end()) {
+    return std::string();
+  }
+  std::string_view rest = url.substr(colon + 1);
+  rest = rest.substr(0, rest.find_first_of("?#"));
+  if (rest.substr(0, 2) == "//") {
+    // The authority is not part of the path.
+    size_t path = rest.find('/', 2);
+    rest =
+        path == std::string_view::npos ? std::string_view() : rest.substr(path);
+  }
+  size_t slash = rest.rfind('/');
+  if (slash != std::string_view::npos)
+    rest.remove_prefix(slash + 1);
+  return PercentDecode(rest);
+}
+
+}  // namespace
+
+std::string SafeDownloadFileName(std::string_view suggested,
+                                 std::string_view url) {
+  std::u32string name = Clean(Decode(suggested));
+  if (name.empty())
+    name = Clean(Decode(NameFromUrl(url)));
+  if (name.empty())
+    return std::string(kFallbackDownloadName);
+  return Encode(Shorten(std::move(name)));
+}
+
+std::string XdgUserDir(std::string_view config,
+                       std::string_view name,
+                       std::string_view home) {
+  const std::string key = "XDG_" + std::string(name) + "_DIR=";
+  bool found = false;
+  std::string value;
+  while (!config.empty()) {
+    size_t end = config.find('\n');
+    std::string_view line = config.substr(0, end);
+    config.remove_prefix(end == std::string_view::npos ? config.size()
+                                                       : end + 1);
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
+      line.remove_prefix(1);
+    if (line.substr(0, key.size()) != key)
+      continue;
+    line.remove_prefix(key.size());
+    found = true;
+    value.clear();
+    if (!line.empty() && line.front() == '"') {
+      // The file is read by shells: backslash escapes inside the quotes.
+      for (size_t i = 1; i < line.size() && line[i] != '"'; ++i) {
+        if (line[i] == '\\' && i + 1 < line.size())
+          ++i;
+        value.push_back(line[i]);
+      }
+    } else {
+      value = std::string(line.substr(0, line.find_first_of(" \t\r#")));
+    }
+  }
+  if (!found)
+    return std::string();
+  std::string folder;
+  constexpr std::string_view kHome = "$HOME";
+  if (value.compare(0, kHome.size(), kHome) == 0 &&
+      (value.size() == kHome.size() || value[kHome.size()] == '/')) {
+    folder = std::string(home) + value.substr(kHome.size());
+  } else if (!value.empty() && value.front() == '/') {
+    folder = value;
+  } else {
+    return std::string();
+  }
+  while (folder.size() > 1 && folder.back() == '/')
+    folder.pop_back();
+  return folder;
+}
+
+}  // namespace cef_internal
