@@ -2,11 +2,8 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QScreen>
-#include <QWebEngineDownloadRequest>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEngineProfile>
@@ -100,34 +97,6 @@ QSize DefaultWindowSize() {
   return QSize(area.width() * 3 / 4, area.height() * 3 / 4);
 }
 
-cef_engine::DownloadInfo InfoFor(const QWebEngineDownloadRequest& item) {
-  cef_engine::DownloadInfo info;
-  info.url = UrlText(item.url());
-  info.suggested_name = item.suggestedFileName().toStdU16String();
-  info.mime_type = item.mimeType().toStdString();
-  if (!item.downloadFileName().isEmpty()) {
-    info.full_path = QDir(item.downloadDirectory())
-                         .filePath(item.downloadFileName())
-                         .toStdString();
-  }
-  info.received_bytes = item.receivedBytes();
-  info.total_bytes = item.totalBytes();
-  switch (item.state()) {
-    case QWebEngineDownloadRequest::DownloadRequested:
-    case QWebEngineDownloadRequest::DownloadInProgress:
-      info.state = cef_engine::DownloadInfo::State::kInProgress;
-      break;
-    case QWebEngineDownloadRequest::DownloadCompleted:
-      info.state = cef_engine::DownloadInfo::State::kComplete;
-      break;
-    case QWebEngineDownloadRequest::DownloadCancelled:
-    case QWebEngineDownloadRequest::DownloadInterrupted:
-      info.state = cef_engine::DownloadInfo::State::kCanceled;
-      break;
-  }
-  return info;
-}
-
 }  // namespace
 
 QtEngine::QtEngine() = default;
@@ -217,9 +186,16 @@ bool QtEngine::Initialize(const cef_engine::InitParams& params,
     profile_->setPersistentStoragePath(path);
     profile_->setCachePath(QDir(path).filePath(QStringLiteral("Cache")));
   }
-  QObject::connect(
-      profile_, &QWebEngineProfile::downloadRequested, application_.get(),
-      [this](QWebEngineDownloadRequest* item) { OnDownloadRequested(item); });
+  downloads_ = std::make_unique<DownloadManager>(
+      observer_, [this](const QObject* page) { return BrowserForPage(page); },
+      [this](BrowserId id) -> QWidget* {
+        Browser* browser = FindBrowser(id);
+        return browser ? browser->view->window() : nullptr;
+      });
+  QObject::connect(profile_, &QWebEngineProfile::downloadRequested,
+                   application_.get(), [this](QWebEngineDownloadRequest* item) {
+                     downloads_->OnRequested(item);
+                   });
 
   while (!early_tasks_.empty()) {
     PostTask(std::move(early_tasks_.front()));
@@ -265,11 +241,7 @@ void QtEngine::Shutdown() {
   for (auto& [id, window] : windows_)
     window.widget->deleteLater();
   windows_.clear();
-  for (auto& [id, download] : downloads_) {
-    if (download.item && !download.item->isFinished())
-      download.item->cancel();
-  }
-  downloads_.clear();
+  downloads_.reset();
   // Pages must be gone before their profile, and both before the
   // application, whose end stops Chromium and its helper processes.
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -284,8 +256,14 @@ void QtEngine::CreateWindow(WindowId id,
   if (!application_ || windows_.count(id))
     return;
   auto* widget = new TopLevelWindow([this, id] {
-    if (observer_ && windows_.count(id))
-      observer_->OnWindowCloseRequested(id);
+    auto window = windows_.find(id);
+    if (!observer_ || window == windows_.end())
+      return;
+    // Whatever the page does meanwhile, the user's close request ends the
+    // window's downloads and their save dialogs.
+    if (downloads_)
+      downloads_->CancelForBrowser(window->second.browser);
+    observer_->OnWindowCloseRequested(id);
   });
   widget->SetCaption(QString::fromStdU16String(params.title));
 
@@ -457,6 +435,8 @@ void QtEngine::DestroyBrowser(BrowserId id) {
   auto it = browsers_.find(id);
   if (it == browsers_.end())
     return;
+  if (downloads_)
+    downloads_->CancelForBrowser(id);
   DisposeBrowser(it->second);
   browsers_.erase(it);
 }
@@ -464,47 +444,23 @@ void QtEngine::DestroyBrowser(BrowserId id) {
 void QtEngine::ContinueDownload(DownloadId id,
                                 const std::string& path,
                                 bool show_dialog) {
-  auto it = downloads_.find(id);
-  if (it == downloads_.end() || !it->second.item || it->second.continued)
-    return;
-  Download& download = it->second;
-  download.continued = true;
-  QWebEngineDownloadRequest* item = download.item;
-
-  QString target = QString::fromStdString(path);
-  if (target.isEmpty())
-    target = item->suggestedFileName();
-  if (QFileInfo(target).isRelative()) {
-    QString directory = item->downloadDirectory();
-    if (directory.isEmpty())
-      directory = profile_->downloadPath();
-    target = QDir(directory).filePath(target);
-  }
-  if (show_dialog)
-    AskWhereToSave(id, target);
-  else
-    AcceptDownload(id, target);
+  if (downloads_)
+    downloads_->Continue(id, path, show_dialog);
 }
 
 void QtEngine::CancelDownload(DownloadId id) {
-  auto it = downloads_.find(id);
-  if (it == downloads_.end() || !it->second.item)
-    return;
-  it->second.continued = true;
-  it->second.reporting = true;
-  it->second.item->cancel();
+  if (downloads_)
+    downloads_->Cancel(id);
 }
 
 void QtEngine::PauseDownload(DownloadId id) {
-  auto it = downloads_.find(id);
-  if (it != downloads_.end() && it->second.item)
-    it->second.item->pause();
+  if (downloads_)
+    downloads_->Pause(id);
 }
 
 void QtEngine::ResumeDownload(DownloadId id) {
-  auto it = downloads_.find(id);
-  if (it != downloads_.end() && it->second.item)
-    it->second.item->resume();
+  if (downloads_)
+    downloads_->Resume(id);
 }
 
 void QtEngine::Load(BrowserId id, const std::string& url) {
@@ -710,122 +666,6 @@ void QtEngine::ShowPageState(BrowserId id) {
         if (Browser* stopped = FindBrowser(id))
           stopped->page->triggerAction(QWebEnginePage::Reload);
       }));
-}
-
-void QtEngine::OnDownloadRequested(QWebEngineDownloadRequest* item) {
-  DownloadId id = item->id();
-  BrowserId browser = BrowserForPage(item->page());
-  if (!observer_ || browser == 0 || downloads_.count(id)) {
-    // No browser of ours asked for it (its page is gone).
-    item->cancel();
-    return;
-  }
-  downloads_[id] = Download{item, browser, false, false};
-  auto report = [this, id] { ReportDownload(id); };
-  QObject::connect(item, &QWebEngineDownloadRequest::receivedBytesChanged, item,
-                   report);
-  QObject::connect(item, &QWebEngineDownloadRequest::totalBytesChanged, item,
-                   report);
-  QObject::connect(item, &QWebEngineDownloadRequest::stateChanged, item,
-                   report);
-  QObject::connect(item, &QWebEngineDownloadRequest::isPausedChanged, item,
-                   report);
-
-  // Qt 6.4 cancels and deletes a download that is not accepted before this
-  // signal returns, so the framework's answer (and the user's, in the save
-  // dialog) must come while it runs.
-  DownloadId outer = requesting_download_;
-  requesting_download_ = id;
-  observer_->OnDownloadRequested(browser, id, InfoFor(*item));
-  requesting_download_ = outer;
-
-  auto it = downloads_.find(id);
-  if (it != downloads_.end() && !it->second.continued)
-    CancelDownload(id);
-}
-
-void QtEngine::ReportDownload(DownloadId id) {
-  auto it = downloads_.find(id);
-  if (it == downloads_.end() || !it->second.item || !it->second.reporting ||
-      !observer_) {
-    return;
-  }
-  Download& download = it->second;
-  cef_engine::DownloadInfo info = InfoFor(*download.item);
-  observer_->OnDownloadUpdated(download.browser, id, info);
-  if (info.state != cef_engine::DownloadInfo::State::kInProgress) {
-    // Nothing more will happen to it.
-    downloads_.erase(id);
-  }
-}
-
-void QtEngine::AskWhereToSave(DownloadId id, const QString& path) {
-  auto it = downloads_.find(id);
-  QWidget* parent = nullptr;
-  if (Browser* browser = FindBrowser(it->second.browser))
-    parent = browser->view->window();
-  QFileInfo target(path);
-  // The user's download folder may not exist yet; browsers create it.
-  if (target.absolutePath() == QDir(profile_->downloadPath()).absolutePath())
-    QDir().mkpath(target.absolutePath());
-
-  auto* dialog = new QFileDialog(parent, QStringLiteral("Save File"));
-  dialog->setAcceptMode(QFileDialog::AcceptSave);
-  dialog->setFileMode(QFileDialog::AnyFile);
-  dialog->setDirectory(target.absolutePath());
-  dialog->selectFile(target.fileName());
-  auto decided = std::make_shared<bool>(false);
-  auto decide = [this, id, dialog, decided](int result) {
-    if (*decided)
-      return;
-    *decided = true;
-    QStringList files = dialog->selectedFiles();
-    if (result == QDialog::Accepted && !files.isEmpty())
-      AcceptDownload(id, files.first());
-    else
-      CancelDownload(id);
-  };
-
-  if (requesting_download_ == id) {
-    // Inside Qt's download request: the answer must come before it returns.
-    // The dialog goes with its parent window should that be destroyed
-    // meanwhile.
-    QPointer<QFileDialog> guard(dialog);
-    int result = dialog->exec();
-    if (guard) {
-      decide(result);
-      delete dialog;
-    } else if (!*decided) {
-      *decided = true;
-      CancelDownload(id);
-    }
-    return;
-  }
-  dialog->setAttribute(Qt::WA_DeleteOnClose);
-  QObject::connect(dialog, &QFileDialog::finished, dialog, decide);
-  // A dialog that goes with its window, unanswered, cancels the download.
-  QObject::connect(dialog, &QObject::destroyed, application_.get(),
-                   [this, id, decided] {
-                     if (!*decided) {
-                       *decided = true;
-                       CancelDownload(id);
-                     }
-                   });
-  dialog->open();
-}
-
-void QtEngine::AcceptDownload(DownloadId id, const QString& path) {
-  auto it = downloads_.find(id);
-  if (it == downloads_.end() || !it->second.item)
-    return;
-  QWebEngineDownloadRequest* item = it->second.item;
-  QFileInfo target(path);
-  QDir().mkpath(target.absolutePath());
-  item->setDownloadDirectory(target.absolutePath());
-  item->setDownloadFileName(target.fileName());
-  it->second.reporting = true;
-  item->accept();
-  ReportDownload(id);
 }
 
 void QtEngine::DisposeBrowser(Browser& browser) {

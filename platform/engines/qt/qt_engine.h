@@ -19,15 +19,18 @@
 //   surface by Chromium; the engine shows a message and a Reload button in
 //   its place (qt_stopped_page.h) until the page loads again.
 // - Downloads: Qt cancels a download that is not accepted before its
-//   request signal returns, so the framework must answer (and the save
-//   dialog is shown, modally) within OnDownloadRequested; an unanswered
-//   download is cancelled. The request method is not known ("GET").
+//   request signal returns, and a dialog run inside that signal would stop
+//   every page until it closed. The engine accepts each download at once
+//   into a private folder of the process and reports it; the framework
+//   answers when it likes, the save dialog opens without a nested loop
+//   (one at a time; the others wait their turn), and the finished file is
+//   then moved to its place (DownloadManager). Progress is reported once
+//   the framework has answered; the download is complete for the program
+//   only when the file is at its place. Closing a window cancels its
+//   downloads and their dialogs. The request method is not known ("GET").
 
 #ifndef PLATFORM_ENGINES_QT_QT_ENGINE_H_
 #define PLATFORM_ENGINES_QT_QT_ENGINE_H_
-
-#include <QPointer>
-#include <QString>
 
 #include <deque>
 #include <functional>
@@ -37,10 +40,10 @@
 #include <vector>
 
 #include "platform/core/engine.h"
+#include "platform/engines/qt/qt_downloads.h"
 
 class QApplication;
 class QObject;
-class QWebEngineDownloadRequest;
 class QWebEngineLoadingInfo;
 class QWebEngineNewWindowRequest;
 class QWebEngineProfile;
@@ -114,16 +117,6 @@ class QtEngine : public cef_engine::Engine {
     bool refocus_when_loaded = false;
   };
 
-  struct Download {
-    // Owned by the profile.
-    QPointer<QWebEngineDownloadRequest> item;
-    cef_engine::BrowserId browser = 0;
-    // ContinueDownload was called (with or without a dialog).
-    bool continued = false;
-    // Progress is reported (after the download was let go on).
-    bool reporting = false;
-  };
-
   // A popup request of a page, while OnPopupRequested runs.
   struct PendingPopup {
     cef_engine::BrowserId opener = 0;
@@ -156,11 +149,6 @@ class QtEngine : public cef_engine::Engine {
   // whichever the browser's state asks for.
   void ShowPageState(cef_engine::BrowserId browser);
 
-  void OnDownloadRequested(QWebEngineDownloadRequest* item);
-  void ReportDownload(cef_engine::DownloadId id);
-  void AskWhereToSave(cef_engine::DownloadId id, const QString& path);
-  void AcceptDownload(cef_engine::DownloadId id, const QString& path);
-
   // Deletes the Qt objects of a browser without further reports.
   void DisposeBrowser(Browser& browser);
 
@@ -180,10 +168,9 @@ class QtEngine : public cef_engine::Engine {
 
   std::map<cef_engine::WindowId, Window> windows_;
   std::map<cef_engine::BrowserId, Browser> browsers_;
-  std::map<cef_engine::DownloadId, Download> downloads_;
+  // Made by Initialize, ended by Shutdown.
+  std::unique_ptr<DownloadManager> downloads_;
   PendingPopup pending_popup_;
-  // The download whose request signal is running (0: none).
-  cef_engine::DownloadId requesting_download_ = 0;
 };
 
 }  // namespace qt_engine

@@ -1,0 +1,452 @@
+#include "platform/engines/qt/qt_downloads.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QSettings>
+#include <QTimer>
+#include <QWebEngineDownloadRequest>
+#include <QWebEnginePage>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "platform/core/download_paths.h"
+
+namespace qt_engine {
+
+namespace {
+
+using cef_engine::BrowserId;
+using cef_engine::DownloadId;
+using State = cef_engine::DownloadInfo::State;
+
+std::string Text(const QString& text) {
+  return text.toStdString();
+}
+
+}  // namespace
+
+DownloadManager::DownloadManager(
+    cef_engine::EngineObserver* observer,
+    std::function<BrowserId(const QObject*)> browser_of_page,
+    std::function<QWidget*(BrowserId)> window_of)
+    : observer_(observer),
+      browser_of_page_(std::move(browser_of_page)),
+      window_of_(std::move(window_of)),
+      context_(std::make_unique<QObject>()) {
+  PartialFolder::RemoveLeftovers();
+}
+
+DownloadManager::~DownloadManager() {
+  context_.reset();
+  delete std::exchange(dialog_, nullptr);
+  for (auto& [id, download] : downloads_) {
+    delete download.notice.data();
+    if (download.item && !download.item->isFinished())
+      download.item->cancel();
+  }
+  downloads_.clear();
+}
+
+void DownloadManager::OnRequested(QWebEngineDownloadRequest* item) {
+  const DownloadId id = item->id();
+  const BrowserId browser = browser_of_page_(item->page());
+  if (browser == 0 || downloads_.count(id)) {
+    // No browser of ours asked for it (its page is gone).
+    item->cancel();
+    return;
+  }
+  std::string error;
+  const std::string& folder = partial_folder_.Path(&error);
+  if (folder.empty()) {
+    std::fprintf(stderr,
+                 "varnholt: cannot download %s: found no folder to keep it "
+                 "in until it is saved (%s).\n",
+                 Text(item->url().toString(QUrl::FullyEncoded)).c_str(),
+                 error.c_str());
+    item->cancel();
+    return;
+  }
+
+  // The file dialog keeps a history of the folders it saw in Qt's user
+  // settings. This program keeps nothing between runs: they go to the
+  // private folder, which goes when the program ends.
+  const QString settings =
+      QDir(QString::fromStdString(folder)).filePath(QStringLiteral("settings"));
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings);
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings);
+
+  Download& download = downloads_[id];
+  download.item = item;
+  download.browser = browser;
+  download.info.url = Text(item->url().toString(QUrl::FullyEncoded));
+  download.info.suggested_name = item->suggestedFileName().toStdU16String();
+  download.info.mime_type = Text(item->mimeType());
+  // The bytes go to a name of our own in our own folder; the page's
+  // suggestion plays no part in where they are written.
+  item->setDownloadDirectory(QString::fromStdString(folder));
+  item->setDownloadFileName(QString::number(id));
+
+  QObject* context = context_.get();
+  auto report = [this, id] { Report(id); };
+  QObject::connect(item, &QWebEngineDownloadRequest::receivedBytesChanged,
+                   context, report);
+  QObject::connect(item, &QWebEngineDownloadRequest::totalBytesChanged, context,
+                   report);
+  QObject::connect(item, &QWebEngineDownloadRequest::isPausedChanged, context,
+                   report);
+  QObject::connect(item, &QWebEngineDownloadRequest::stateChanged, context,
+                   [this, id] { OnStateChanged(id); });
+  item->accept();
+
+  observer_->OnDownloadRequested(browser, id, download.info);
+}
+
+void DownloadManager::Continue(DownloadId id,
+                               const std::string& path,
+                               bool show_dialog) {
+  Download* download = Find(id);
+  if (!download || download->answered)
+    return;
+  download->answered = true;
+  const std::string name =
+      cef_internal::SafeDownloadFileName(path, download->info.url);
+  if (show_dialog) {
+    download->name = QString::fromStdString(name);
+    asking_.push_back(id);
+    ScheduleNextDialog();
+    return;
+  }
+  // The program chose the place itself: an absolute path as it is, else
+  // the name in the user's downloads folder.
+  QString target = !path.empty() && path.front() == '/'
+                       ? QString::fromStdString(path)
+                       : QDir(QString::fromStdString(UserDownloadFolder()))
+                             .filePath(QString::fromStdString(name));
+  QDir().mkpath(QFileInfo(target).absolutePath());
+  // From the loop, as every report: the program hears nothing more while
+  // it is still answering.
+  QTimer::singleShot(0, context_.get(), [this, id, target] {
+    SetTarget(id, target, /*may_replace=*/false);
+  });
+}
+
+void DownloadManager::Cancel(DownloadId id) {
+  Finish(id, State::kCanceled);
+}
+
+void DownloadManager::Pause(DownloadId id) {
+  if (Download* download = Find(id); download && download->item)
+    download->item->pause();
+}
+
+void DownloadManager::Resume(DownloadId id) {
+  if (Download* download = Find(id); download && download->item)
+    download->item->resume();
+}
+
+void DownloadManager::CancelForBrowser(BrowserId browser) {
+  std::vector<DownloadId> ids;
+  for (const auto& [id, download] : downloads_) {
+    if (download.browser == browser)
+      ids.push_back(id);
+  }
+  for (DownloadId id : ids)
+    Finish(id, State::kCanceled);
+}
+
+DownloadManager::Download* DownloadManager::Find(DownloadId id) {
+  auto it = downloads_.find(id);
+  return it == downloads_.end() ? nullptr : &it->second;
+}
+
+void DownloadManager::OnStateChanged(DownloadId id) {
+  Download* download = Find(id);
+  if (!download || !download->item)
+    return;
+  QWebEngineDownloadRequest* item = download->item;
+  switch (item->state()) {
+    case QWebEngineDownloadRequest::DownloadRequested:
+    case QWebEngineDownloadRequest::DownloadInProgress:
+      Report(id);
+      return;
+    case QWebEngineDownloadRequest::DownloadCompleted:
+      download->data_complete = true;
+      download->partial =
+          QDir(item->downloadDirectory()).filePath(item->downloadFileName());
+      // Complete for Chromium, not yet for the program: that waits until
+      // the file is at its place.
+      Report(id);
+      PlaceIfReady(id);
+      return;
+    case QWebEngineDownloadRequest::DownloadInterrupted:
+      std::fprintf(stderr, "varnholt: the download of %s failed: %s.\n",
+                   download->info.url.c_str(),
+                   Text(item->interruptReasonString()).c_str());
+      Finish(id, State::kCanceled);
+      return;
+    case QWebEngineDownloadRequest::DownloadCancelled:
+      Finish(id, State::kCanceled);
+      return;
+  }
+}
+
+// static
+cef_engine::DownloadInfo DownloadManager::Snapshot(Download& download,
+                                                   State state) {
+  cef_engine::DownloadInfo& info = download.info;
+  if (download.item) {
+    info.received_bytes = download.item->receivedBytes();
+    info.total_bytes = download.item->totalBytes();
+  }
+  // The place is known to the program once the user has chosen it; a
+  // cancelled download has none.
+  info.full_path = state == State::kCanceled ? "" : Text(download.target);
+  info.state = state;
+  return info;
+}
+
+void DownloadManager::Report(DownloadId id) {
+  Download* download = Find(id);
+  if (download && download->answered && observer_) {
+    observer_->OnDownloadUpdated(download->browser, id,
+                                 Snapshot(*download, State::kInProgress));
+  }
+}
+
+void DownloadManager::Finish(DownloadId id, State state) {
+  auto it = downloads_.find(id);
+  if (it == downloads_.end())
+    return;
+  Download download = std::move(it->second);
+  downloads_.erase(it);
+  std::erase(asking_, id);
+
+  if (download.item && !download.item->isFinished())
+    download.item->cancel();
+  if (state != State::kComplete) {
+    // Chromium removes its own partial file (named for the download, with
+    // a suffix) when cancelled, but keeps one that was interrupted; a
+    // finished one is ours to remove.
+    QDir folder(QString::fromStdString(partial_folder_.path()));
+    const QString name = QString::number(id);
+    QStringList names = folder.entryList({name + QStringLiteral(".*")},
+                                         QDir::Files | QDir::Hidden);
+    names.append(name);
+    for (const QString& file : names)
+      folder.remove(file);
+  }
+  if (dialog_ && dialog_download_ == id) {
+    QDialog* dialog = dialog_;
+    dialog_ = nullptr;
+    dialog_download_ = 0;
+    dialog->close();
+  }
+  if (download.notice)
+    download.notice->close();
+
+  if (download.answered && observer_)
+    observer_->OnDownloadUpdated(download.browser, id,
+                                 Snapshot(download, state));
+  ScheduleNextDialog();
+}
+
+void DownloadManager::PlaceIfReady(DownloadId id) {
+  Download* download = Find(id);
+  if (!download || !download->data_complete || download->target.isEmpty())
+    return;
+  const std::string from = Text(download->partial);
+  std::string to = Text(download->target);
+  int error = 0;
+  if (download->may_replace) {
+    error = MoveIntoPlace(from, to, /*replace=*/true);
+  } else {
+    // Nothing is replaced that the user was not asked about: a file that
+    // appeared since gets a name beside it.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      to = FreePath(to);
+      error = MoveIntoPlace(from, to, /*replace=*/false);
+      if (error != EEXIST)
+        break;
+    }
+  }
+  if (error) {
+    ReportPlacingFailed(id, QString::fromLocal8Bit(std::strerror(error)));
+    return;
+  }
+  download->target = QString::fromStdString(to);
+  download->partial.clear();
+  Finish(id, State::kComplete);
+}
+
+void DownloadManager::ScheduleNextDialog() {
+  if (next_dialog_scheduled_)
+    return;
+  next_dialog_scheduled_ = true;
+  // From the loop: never inside a page's signal or a dialog's own ending.
+  QTimer::singleShot(0, context_.get(), [this] {
+    next_dialog_scheduled_ = false;
+    ShowNextDialog();
+  });
+}
+
+void DownloadManager::ShowNextDialog() {
+  if (dialog_)
+    return;
+  while (!asking_.empty()) {
+    const DownloadId id = asking_.front();
+    asking_.pop_front();
+    Download* download = Find(id);
+    if (!download)
+      continue;
+
+    auto* dialog = new QFileDialog(window_of_(download->browser),
+                                   QStringLiteral("Save File"));
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    // Its own question would run a loop of its own and hold every window:
+    // OnDialogDone asks instead.
+    dialog->setOption(QFileDialog::DontConfirmOverwrite);
+    // Always the user's downloads folder: a page has no say in where the
+    // dialog starts. Where the user goes from there is theirs to choose.
+    dialog->setDirectory(download->folder.isEmpty()
+                             ? QString::fromStdString(UserDownloadFolder())
+                             : download->folder);
+    dialog->selectFile(download->name);
+    QObject::connect(dialog, &QFileDialog::finished, context_.get(),
+                     [this, id, dialog](int result) {
+                       if (dialog_ != dialog)
+                         return;
+                       dialog_ = nullptr;
+                       dialog_download_ = 0;
+                       const QStringList files = dialog->selectedFiles();
+                       OnDialogDone(
+                           id, result == QDialog::Accepted && !files.isEmpty()
+                                   ? files.first()
+                                   : QString());
+                     });
+    ShowDialog(dialog, id);
+    return;
+  }
+}
+
+void DownloadManager::ShowDialog(QDialog* dialog, DownloadId id) {
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  // Not modal: its window keeps its close button, and the other windows
+  // go on as before.
+  dialog->setWindowModality(Qt::NonModal);
+  dialog_ = dialog;
+  dialog_download_ = id;
+  // Gone with its window, unanswered: the download goes too.
+  QObject::connect(dialog, &QObject::destroyed, context_.get(),
+                   [this, id, dialog] {
+                     if (dialog_ != dialog)
+                       return;
+                     dialog_ = nullptr;
+                     dialog_download_ = 0;
+                     Finish(id, State::kCanceled);
+                   });
+  dialog->show();
+  dialog->raise();
+  dialog->activateWindow();
+}
+
+void DownloadManager::OnDialogDone(DownloadId id, const QString& chosen) {
+  if (!Find(id))
+    return;
+  if (chosen.isEmpty()) {
+    Finish(id, State::kCanceled);
+  } else if (QFileInfo::exists(chosen)) {
+    AskToReplace(id, chosen);
+  } else {
+    SetTarget(id, chosen, /*may_replace=*/false);
+    ScheduleNextDialog();
+  }
+}
+
+void DownloadManager::AskToReplace(DownloadId id, const QString& chosen) {
+  Download* download = Find(id);
+  const QFileInfo file(chosen);
+  auto* box = new QMessageBox(
+      QMessageBox::Warning, QStringLiteral("Save File"),
+      QStringLiteral("\u201C%1\u201D already exists.\nDo you want to replace "
+                     "it?")
+          .arg(file.fileName()),
+      QMessageBox::Yes | QMessageBox::No, window_of_(download->browser));
+  // Replacing loses a file: a stray Enter keeps it.
+  box->setDefaultButton(QMessageBox::No);
+  QObject::connect(
+      box, &QMessageBox::finished, context_.get(), [this, id, box, chosen] {
+        if (dialog_ != box)
+          return;
+        dialog_ = nullptr;
+        dialog_download_ = 0;
+        if (box->clickedButton() == box->button(QMessageBox::Yes)) {
+          SetTarget(id, chosen, /*may_replace=*/true);
+          ScheduleNextDialog();
+          return;
+        }
+        // Back to the dialog, where the user was.
+        if (Download* asked = Find(id)) {
+          asked->name = QFileInfo(chosen).fileName();
+          asked->folder = QFileInfo(chosen).absolutePath();
+          AskAgain(id);
+        }
+      });
+  ShowDialog(box, id);
+}
+
+void DownloadManager::SetTarget(DownloadId id,
+                                const QString& target,
+                                bool may_replace) {
+  Download* download = Find(id);
+  if (!download)
+    return;
+  download->target = target;
+  download->may_replace = may_replace;
+  Report(id);
+  PlaceIfReady(id);
+}
+
+void DownloadManager::AskAgain(DownloadId id) {
+  asking_.push_front(id);
+  ScheduleNextDialog();
+}
+
+void DownloadManager::ReportPlacingFailed(DownloadId id,
+                                          const QString& reason) {
+  Download* download = Find(id);
+  if (!download)
+    return;
+  const QString target = download->target;
+  std::fprintf(stderr, "varnholt: could not save the download as %s: %s.\n",
+               Text(target).c_str(), Text(reason).c_str());
+  // The file stays in the private folder until the user finds a place
+  // for it or gives up.
+  download->target.clear();
+  download->may_replace = false;
+  download->name = QFileInfo(target).fileName();
+  download->folder.clear();
+  auto* box = new QMessageBox(
+      QMessageBox::Warning, QStringLiteral("Download not saved"),
+      QStringLiteral("The download could not be saved as \u201C%1\u201D.")
+          .arg(target),
+      QMessageBox::Ok, window_of_(download->browser));
+  box->setInformativeText(reason + QStringLiteral(". Choose another place."));
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setWindowModality(Qt::NonModal);
+  download->notice = box;
+  QObject::connect(box, &QMessageBox::finished, context_.get(), [this, id] {
+    if (Find(id))
+      AskAgain(id);
+  });
+  box->show();
+}
+
+}  // namespace qt_engine
