@@ -1,14 +1,72 @@
 #!/usr/bin/env python3
-"""Downloads go through the save dialog: accepted, the file lands where the
-user chose; cancelled, nothing lands anywhere."""
+"""Downloads go through the save dialog, which opens in the user's
+downloads folder: accepted, the file lands where the user chose; cancelled,
+nothing lands anywhere. A page's suggested name never chooses the folder,
+the dialog stops no other window, the close button ends a window that
+downloads without end, and a killed run leaves its partial files only in
+its own folder, which the next start removes."""
 
 import os
+import shutil
+import tempfile
+import time
+import unicodedata
 
 import e2e_support
 from e2e_support import REPORT_BYTES, wait_for
 
+# Content-Disposition values a hostile page may send, and the name the file
+# must be saved under when the user just presses Enter.
+HOSTILE_NAMES = [
+    ("relative path", b'attachment; filename="nosuchdir/.bash_profile"',
+     "bash_profile"),
+    ("absolute path",
+     b'attachment; filename="/tmp/varnholt-e2e-absolute.sh"',
+     "varnholt-e2e-absolute.sh"),
+    ("climbs out", b'attachment; filename="../../escaped.txt"',
+     "escaped.txt"),
+    ("backslashes", b'attachment; filename="..\\\\..\\\\back\\\\slash.txt"',
+     "slash.txt"),
+    ("control characters",
+     b"attachment; filename*=UTF-8''ctl%01%09%0A%1B%7F%C2%85name.txt",
+     "ctlname.txt"),
+    ("right-to-left override",
+     b"attachment; filename*=UTF-8''invoice%E2%80%AEtxt.exe",
+     "invoicetxt.exe"),
+    ("isolates",
+     b"attachment; filename*=UTF-8''a%E2%81%A6b%E2%81%A7c%E2%81%A9.txt",
+     "abc.txt"),
+    ("empty", b'attachment; filename=""', "next"),
+    ("dot dot", b'attachment; filename=".."', "next"),
+    ("very long",
+     b"attachment; filename*=UTF-8''" + b"%C3%A4" * 300 + b".txt",
+     "\u00e4" * 125 + ".txt"),
+]
+
+
+def is_clean_name(name):
+    """A plain file name that shows what it is."""
+    return ("/" not in name and "\\" not in name and
+            not name.startswith(".") and
+            len(name.encode()) <= 255 and
+            not any(unicodedata.category(c) in ("Cc", "Cf", "Zl", "Zp")
+                    for c in name))
+
 
 class DownloadTest(e2e_support.ShellTestCase):
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        # The downloads folder as xdg-user-dirs names it; the shell makes
+        # the folder itself.
+        cls.user_dirs = os.path.join(cls.session.home, ".config",
+                                     "user-dirs.dirs")
+        os.makedirs(os.path.dirname(cls.user_dirs))
+        with open(cls.user_dirs, "w") as f:
+            f.write('# written by the test\nXDG_DOWNLOAD_DIR="$HOME/Downloads"\n')
+        for path in (os.path.dirname(cls.user_dirs), cls.user_dirs):
+            os.chown(path, cls.session.uid, -1)
 
     def files_under(self, *directories):
         found = []
@@ -17,14 +75,42 @@ class DownloadTest(e2e_support.ShellTestCase):
                 found += [os.path.join(base, f) for f in files]
         return sorted(found)
 
-    def request_download(self, run, window):
-        run.click(window)
+    def partial_folders(self):
+        """The private download folders of runs, under the user's cache."""
+        parent = os.path.join(self.session.home, ".cache", "varnholt",
+                              "downloads")
+        if not os.path.isdir(parent):
+            return []
+        return sorted(os.path.join(parent, name) for name in os.listdir(parent))
+
+    def partial_files(self):
+        """The downloads in the private folders (beside each one's lock and
+        its folder of settings)."""
+        return sorted(os.path.join(folder, name)
+                      for folder in self.partial_folders()
+                      for name in os.listdir(folder)
+                      if os.path.isfile(os.path.join(folder, name)) and
+                      name != "lock")
+
+    def everything(self):
+        """Every file the runs could have written, but their own logs, the
+        screenshots, the private download folders and Qt's cache of
+        compiled shaders (written at the first start in a home)."""
+        skip = [os.path.join(self.session.home, ".cache", "varnholt"),
+                self.session.artifacts, self.session.binary]
+        return set(f for f in self.files_under(self.session.work)
+                   if not any(f == s or f.startswith(s + os.sep) for s in skip)
+                   and not os.path.basename(f).startswith("run-")
+                   and "/.cache/qtshadercache-" not in f)
+
+    def request_download(self, run, window, dy=100):
+        run.click(window, dy=dy)
         return run.window_named(lambda name: name == "Save File",
                                 what="the save dialog")
 
-    def wait_dialog_gone(self, run, dialog):
-        wait_for(lambda: dialog["id"] not in [w["id"] for w in run.windows()],
-                 what="the save dialog to close")
+    def wait_gone(self, run, window, what="the save dialog to close"):
+        wait_for(lambda: window["id"] not in [w["id"] for w in run.windows()],
+                 what=what)
 
     def wait_file(self, path):
         def complete():
@@ -35,10 +121,23 @@ class DownloadTest(e2e_support.ShellTestCase):
                 return False
         wait_for(complete, what="%s with the report's bytes" % path)
 
+    def make_user_folder(self, path):
+        os.makedirs(path, exist_ok=True)
+        os.chown(path, self.session.uid, -1)
+        self.addCleanup(shutil.rmtree, path, True)
+        return path
+
+    def type_into_dialog(self, run, dialog, text):
+        run.focus_and_keys(dialog["id"], "ctrl+a")
+        run.xdotool("type", "--delay", "10", text)
+        run.xdotool("key", "Return")
+
     def test_save_dialog_accept_saves_where_chosen_and_cancel_saves_nothing(self):
-        chosen = os.path.join(self.session.work, "chosen")
-        os.makedirs(chosen)
-        os.chown(chosen, self.session.uid, -1)
+        chosen = self.make_user_folder(os.path.join(self.session.work,
+                                                    "chosen"))
+        # Another file system than the home's, where the file is copied.
+        elsewhere = self.make_user_folder(tempfile.mkdtemp(
+            prefix="varnholt-e2e.", dir="/dev/shm"))
         downloads = self.session.downloads_dir()
         run = self.start("--url=" + self.session.server.url("download.html"),
                          "--use-views")
@@ -48,29 +147,193 @@ class DownloadTest(e2e_support.ShellTestCase):
         dialog = self.request_download(run, window)
         run.screenshot("save-dialog")
         run.focus_and_keys(dialog["id"], "Return")
-        self.wait_dialog_gone(run, dialog)
+        self.wait_gone(run, dialog)
         self.wait_file(os.path.join(downloads, "report.csv"))
 
         # Another place and name, typed into the dialog.
         target = os.path.join(chosen, "kept.csv")
         dialog = self.request_download(run, window)
-        run.focus_and_keys(dialog["id"], "ctrl+a")
-        run.xdotool("type", "--delay", "10", target)
-        run.xdotool("key", "Return")
-        self.wait_dialog_gone(run, dialog)
+        self.type_into_dialog(run, dialog, target)
+        self.wait_gone(run, dialog)
         self.wait_file(target)
+
+        # Another file system: copied whole, no stray file beside it.
+        target = os.path.join(elsewhere, "copied.csv")
+        dialog = self.request_download(run, window)
+        self.type_into_dialog(run, dialog, target)
+        self.wait_gone(run, dialog)
+        self.wait_file(target)
+        self.assertEqual(os.listdir(elsewhere), ["copied.csv"])
+
+        # A folder the user may not write to: the user is told, and asked
+        # again; cancelling then saves nothing.
+        denied = "/varnholt-e2e-denied.csv"
+        dialog = self.request_download(run, window)
+        self.type_into_dialog(run, dialog, denied)
+        message = run.window_named(lambda name: name == "Download not saved",
+                                   what="the message that it was not saved")
+        run.screenshot("not-saved")
+        run.focus_and_keys(message["id"], "Return")
+        dialog = run.window_named(lambda name: name == "Save File",
+                                  what="the save dialog again")
+        run.focus_and_keys(dialog["id"], "Escape")
+        self.wait_gone(run, dialog)
+        self.assertFalse(os.path.exists(denied))
 
         # Cancelled: nothing new anywhere, not even a partial file.
         before = self.files_under(downloads, chosen)
         dialog = self.request_download(run, window)
         run.focus_and_keys(dialog["id"], "Escape")
-        self.wait_dialog_gone(run, dialog)
+        self.wait_gone(run, dialog)
         run.click(window, dy=450)  # a round trip through the page
         self.assertEqual(self.files_under(downloads, chosen), before)
         self.assertEqual(before, [os.path.join(chosen, "kept.csv"),
                                   os.path.join(downloads, "report.csv")])
+        self.assertEqual(self.partial_files(), [])
         self.close_and_expect_exit(run, [window["id"]])
         self.assertEqual(self.files_under(downloads, chosen), before)
+        self.assertEqual(self.partial_folders(), [])
+
+    def test_hostile_suggested_names_land_in_the_downloads_folder(self):
+        downloads = self.session.downloads_dir()
+        self.session.server.queue_dispositions(
+            [value for _, value, _ in HOSTILE_NAMES])
+        run = self.start("--url=" + self.session.server.url(
+            "download.html?to=/download/next"), "--use-views")
+        window = run.window_named(lambda name: name == "Downloads")
+        before = self.everything()
+        for row, _, expected in HOSTILE_NAMES:
+            with self.subTest(row):
+                saved = os.path.join(downloads, expected)
+                self.addCleanup(lambda path=saved: os.path.exists(path) and
+                                os.remove(path))
+                dialog = self.request_download(run, window)
+                run.screenshot("hostile-" + row.replace(" ", "-"))
+                run.focus_and_keys(dialog["id"], "Return")
+                self.wait_gone(run, dialog)
+                self.wait_file(saved)
+                self.assertTrue(is_clean_name(expected))
+                # Nothing else, anywhere.
+                self.assertEqual(self.everything() - before, {saved})
+                self.assertFalse(os.path.exists(
+                    "/tmp/varnholt-e2e-absolute.sh"))
+                os.remove(saved)
+        self.close_and_expect_exit(run, [window["id"]])
+        self.assertEqual(self.everything(), before)
+
+    def test_without_a_downloads_folder_the_dialog_opens_at_home(self):
+        os.rename(self.user_dirs, self.user_dirs + ".off")
+        self.addCleanup(os.rename, self.user_dirs + ".off", self.user_dirs)
+        run = self.start("--url=" + self.session.server.url("download.html"))
+        window = run.window_named(lambda name: name == "Downloads")
+        dialog = self.request_download(run, window)
+        run.focus_and_keys(dialog["id"], "Return")
+        self.wait_gone(run, dialog)
+        target = os.path.join(self.session.home, "report.csv")
+        self.addCleanup(os.remove, target)
+        self.wait_file(target)
+        self.close_and_expect_exit(run, [window["id"]])
+
+    def test_other_windows_keep_working_while_a_save_dialog_is_open(self):
+        run = self.start("--url=" + self.session.server.url(
+            "download-poll.html"), "--use-views")
+        window = run.window_named(lambda name: name == "Downloads")
+        run.click(window)
+        poller = run.window_named(lambda name: name.startswith("Polls "),
+                                  what="the polling popup")
+        dialog = run.window_named(lambda name: name == "Save File",
+                                  what="the save dialog")
+
+        def caption():
+            return [w["name"] for w in run.windows()
+                    if w["id"] == poller["id"]]
+
+        start, first_caption = time.monotonic(), caption()
+        time.sleep(3)
+        # One request every 0.3 s: about ten, while the dialog is open,
+        # and each answer shows in the other window's caption.
+        self.assertGreaterEqual(
+            self.session.server.polls_between(start, time.monotonic()), 5)
+        self.assertNotEqual(caption(), first_caption)
+        self.assertIn(dialog["id"], [w["id"] for w in run.windows()])
+        run.screenshot("dialog-and-poller")
+
+        run.focus_and_keys(dialog["id"], "Escape")
+        self.wait_gone(run, dialog)
+        self.close_and_expect_exit(run, [poller["id"], window["id"]])
+
+    def test_close_button_ends_a_window_that_downloads_without_end(self):
+        downloads = self.session.downloads_dir()
+        for hosting in ([], ["--use-views"]):
+            with self.subTest(hosting=hosting):
+                run = self.start("--url=" + self.session.server.url(
+                    "download-loop.html"), *hosting)
+                window = run.window_named(lambda n: n == "Download loop")
+                run.window_named(lambda name: name == "Save File",
+                                 what="the save dialog")
+                # More requests queue up behind the dialog meanwhile.
+                time.sleep(1.5)
+                run.screenshot("download-loop")
+                run.close_window(window["id"])
+                wait_for(lambda: not run.windows(), 15,
+                         what="every window of the run to close")
+                self.assertEqual(run.wait_exit(), 0)
+                wait_for(lambda: not self.session.binary_processes(), 10,
+                         what="every process of the run to end")
+                self.assertEqual(self.files_under(downloads), [])
+                self.assertEqual(self.partial_folders(), [])
+
+    def test_a_killed_run_leaves_partial_files_only_where_the_next_start_removes_them(self):
+        downloads = self.session.downloads_dir()
+        page = self.session.server.url("download.html?to=/download/slow.bin")
+        first = self.start("--url=" + page, "--use-views")
+        window = first.window_named(lambda name: name == "Downloads")
+        before = self.everything()
+
+        # The download runs while the user is asked, in the run's own
+        # folder; cancelling removes it at once.
+        dialog = self.request_download(first, window)
+        wait_for(self.partial_files, what="the partial file")
+        first.focus_and_keys(dialog["id"], "Escape")
+        self.wait_gone(first, dialog)
+        wait_for(lambda: not self.partial_files(),
+                 what="the cancelled partial file to go")
+
+        # Accepted, it goes on where it is until it is complete.
+        dialog = self.request_download(first, window)
+        first.focus_and_keys(dialog["id"], "Return")
+        self.wait_gone(first, dialog)
+        partial = wait_for(self.partial_files, what="the partial file")[0]
+        size = os.path.getsize(partial)
+        wait_for(lambda: os.path.getsize(partial) > size,
+                 what="the partial file to grow")
+        left_by_first = self.partial_folders()
+        self.assertEqual(len(left_by_first), 1)
+
+        # Another run meanwhile leaves the first one's folder alone.
+        second = self.start("--url=" + self.session.server.url("title.html"),
+                            "--use-views")
+        second_window = second.window_named(lambda name: name == "Start")
+        self.assertTrue(os.path.exists(partial))
+
+        first.kill()
+        wait_for(lambda: set(self.session.binary_processes()) <=
+                 set(p["pid"] for p in second.processes()), 10,
+                 what="the first run's processes to end")
+        self.assertTrue(os.path.exists(partial))
+        self.assertEqual(self.everything(), before)
+        self.close_and_expect_exit(second, [second_window["id"]])
+
+        # The next start removes what the killed run left.
+        third = self.start("--url=" + self.session.server.url("title.html"),
+                           "--use-views")
+        third_window = third.window_named(lambda name: name == "Start")
+        wait_for(lambda: not any(os.path.exists(f) for f in left_by_first),
+                 what="the killed run's folder to go")
+        self.close_and_expect_exit(third, [third_window["id"]])
+        self.assertEqual(self.partial_folders(), [])
+        self.assertEqual(self.files_under(downloads), [])
+        self.assertEqual(self.everything(), before)
 
 
 if __name__ == "__main__":

@@ -64,6 +64,36 @@ class _Handler(http.server.SimpleHTTPRequestHandler):
     extensions_map[".html"] = "text/html; charset=utf-8"
 
     def do_GET(self):
+        if self.path.startswith("/download/next"):
+            # The report under the next Content-Disposition a test queued
+            # (Server.dispositions: header values as bytes).
+            with self.server.lock:
+                disposition = self.server.dispositions.pop(0)
+            self.send_response(200)
+            self.send_header("Content-Type", "application/octet-stream")
+            self.send_header("Content-Disposition",
+                             disposition.decode("latin-1"))
+            self.send_header("Content-Length", str(len(REPORT_BYTES)))
+            self.end_headers()
+            self.wfile.write(REPORT_BYTES)
+            return
+        if self.path.startswith("/download/slow.bin"):
+            # A large file that trickles in until its reader or the server
+            # goes away: a download that stays in progress.
+            self.send_response(200)
+            self.send_header("Content-Type", "application/octet-stream")
+            self.send_header("Content-Disposition",
+                             'attachment; filename="slow.bin"')
+            self.send_header("Content-Length", str(1 << 30))
+            self.end_headers()
+            self.close_connection = True
+            try:
+                while not self.server.stopping.wait(0.05):
+                    self.wfile.write(b"s" * 16384)
+                    self.wfile.flush()
+            except OSError:
+                pass
+            return
         if self.path.startswith("/download/report.csv"):
             self.send_response(200)
             self.send_header("Content-Type", "text/csv")
@@ -138,6 +168,8 @@ class Server:
                                                       handler)
         self._httpd.stopping = threading.Event()
         self._httpd.polls = []
+        self._httpd.lock = threading.Lock()
+        self._httpd.dispositions = []
         self.port = self._httpd.server_address[1]
         self._thread = threading.Thread(target=self._httpd.serve_forever,
                                         daemon=True)
@@ -150,6 +182,12 @@ class Server:
         """How many /heartbeat requests arrived between two time.monotonic()
         readings."""
         return sum(1 for t in list(self._httpd.polls) if start <= t < end)
+
+    def queue_dispositions(self, values):
+        """Content-Disposition values (bytes) for the next requests of
+        /download/next, in order."""
+        with self._httpd.lock:
+            self._httpd.dispositions.extend(values)
 
     def stop(self):
         self._httpd.stopping.set()
