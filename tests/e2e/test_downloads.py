@@ -194,6 +194,40 @@ class DownloadTest(e2e_support.ShellTestCase):
         self.assertEqual(self.files_under(downloads, chosen), before)
         self.assertEqual(self.partial_folders(), [])
 
+    def test_an_existing_file_is_replaced_only_when_the_user_agrees(self):
+        downloads = self.session.downloads_dir()
+        self.make_user_folder(downloads)
+        existing = os.path.join(downloads, "report.csv")
+        with open(existing, "wb") as f:
+            f.write(b"the user's own report\n")
+        run = self.start("--url=" + self.session.server.url("download.html"),
+                         "--use-views")
+        window = run.window_named(lambda name: name == "Downloads")
+
+        def ask_to_replace(dialog):
+            run.focus_and_keys(dialog["id"], "Return")
+            return run.window_named(
+                lambda name: name == "Save File" and dialog["id"] not in [
+                    w["id"] for w in run.windows()],
+                what="the question whether to replace it")
+
+        # No, the default: back to the dialog, the file untouched.
+        question = ask_to_replace(self.request_download(run, window))
+        run.screenshot("replace-question")
+        run.focus_and_keys(question["id"], "Return")
+        self.wait_gone(run, question, what="the question to close")
+        dialog = run.window_named(lambda name: name == "Save File",
+                                  what="the save dialog again")
+        with open(existing, "rb") as f:
+            self.assertEqual(f.read(), b"the user's own report\n")
+
+        # Yes: the download takes its place, and nothing lands beside it.
+        question = ask_to_replace(dialog)
+        run.focus_and_keys(question["id"], "alt+y")
+        self.wait_file(existing)
+        self.assertEqual(os.listdir(downloads), ["report.csv"])
+        self.close_and_expect_exit(run, [window["id"]])
+
     def test_hostile_suggested_names_land_in_the_downloads_folder(self):
         downloads = self.session.downloads_dir()
         self.session.server.queue_dispositions(
