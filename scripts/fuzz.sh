@@ -17,7 +17,7 @@ fi
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 build="$root/build/fuzz"
-targets=(error_page cef_string command_line)
+targets=(error_page cef_string command_line download_name)
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j"$(nproc)"
