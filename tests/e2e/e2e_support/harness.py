@@ -288,11 +288,18 @@ class Run:
 
     def kill(self):
         if self.process.poll() is None:
+            pids = set(p["pid"] for p in self.processes())
             try:
                 os.killpg(self.process.pid, signal.SIGKILL)
             except ProcessLookupError:
                 pass
             self.process.wait()
+            # A killed process's windows go when its exit closes its display
+            # connection, which may come after the launcher's: a run started
+            # next must not find them.
+            wait_for(lambda: not any(w["pid"] in pids
+                                     for w in self.session.windows()),
+                     10, what="the killed run's windows to go")
         self._log.close()
 
     # --- windows ---------------------------------------------------------
