@@ -11,6 +11,7 @@ import shutil
 import tempfile
 import time
 import unicodedata
+import urllib.parse
 
 import e2e_support
 from e2e_support import REPORT_BYTES, wait_for
@@ -295,6 +296,29 @@ class DownloadTest(e2e_support.ShellTestCase):
         run.focus_and_keys(dialog["id"], "Escape")
         self.wait_gone(run, dialog)
         self.close_and_expect_exit(run, [poller["id"], window["id"]])
+
+    def test_a_placed_download_goes_on_after_its_window_closes(self):
+        # A link that opens its download in a new window leaves that window
+        # empty; the user closes it once the file has a place.
+        size = 480000
+        target = os.path.join(self.session.downloads_dir(), "slow.bin")
+        self.addCleanup(lambda: os.path.exists(target) and os.remove(target))
+        run = self.start("--url=" + self.session.server.url(
+            "download.html?target=_blank&to=" + urllib.parse.quote(
+                "/download/slow.bin?bytes=%d" % size, safe="")),
+            "--use-views")
+        window = run.window_named(lambda name: name == "Downloads")
+        dialog = self.request_download(run, window)
+        popup = [w for w in run.wait_windows(3)
+                 if w["id"] not in (window["id"], dialog["id"])][0]
+        run.focus_and_keys(dialog["id"], "Return")
+        self.wait_gone(run, dialog)
+        run.close_window(popup["id"])
+        self.wait_gone(run, popup, what="the empty window to close")
+        wait_for(lambda: os.path.exists(target) and
+                 os.path.getsize(target) == size, what="the whole file")
+        self.assertEqual(self.partial_files(), [])
+        self.close_and_expect_exit(run, [window["id"]])
 
     def test_close_button_ends_a_window_that_downloads_without_end(self):
         downloads = self.session.downloads_dir()

@@ -151,10 +151,10 @@ void DownloadManager::Resume(DownloadId id) {
     download->item->resume();
 }
 
-void DownloadManager::CancelForBrowser(BrowserId browser) {
+void DownloadManager::CancelPendingForBrowser(BrowserId browser) {
   std::vector<DownloadId> ids;
   for (const auto& [id, download] : downloads_) {
-    if (download.browser == browser)
+    if (download.browser == browser && download.target.isEmpty())
       ids.push_back(id);
   }
   for (DownloadId id : ids)

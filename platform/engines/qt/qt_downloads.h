@@ -58,9 +58,10 @@ class DownloadManager {
   void Pause(cef_engine::DownloadId id);
   void Resume(cef_engine::DownloadId id);
 
-  // Cancels the downloads of |browser| and their save dialogs: its window
-  // is asked to close, or it is gone.
-  void CancelForBrowser(cef_engine::BrowserId browser);
+  // Cancels the downloads of |browser| whose place is not chosen yet, with
+  // their save dialogs: its window is asked to close, or it is gone. Those
+  // the user has placed go on, as in any browser, until the program ends.
+  void CancelPendingForBrowser(cef_engine::BrowserId browser);
 
  private:
   struct Download {

@@ -260,9 +260,9 @@ void QtEngine::CreateWindow(WindowId id,
     if (!observer_ || window == windows_.end())
       return;
     // Whatever the page does meanwhile, the user's close request ends the
-    // window's downloads and their save dialogs.
+    // window's save dialogs and the downloads that wait for them.
     if (downloads_)
-      downloads_->CancelForBrowser(window->second.browser);
+      downloads_->CancelPendingForBrowser(window->second.browser);
     observer_->OnWindowCloseRequested(id);
   });
   widget->SetCaption(QString::fromStdU16String(params.title));
@@ -436,7 +436,7 @@ void QtEngine::DestroyBrowser(BrowserId id) {
   if (it == browsers_.end())
     return;
   if (downloads_)
-    downloads_->CancelForBrowser(id);
+    downloads_->CancelPendingForBrowser(id);
   DisposeBrowser(it->second);
   browsers_.erase(it);
 }

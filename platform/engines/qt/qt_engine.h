@@ -26,8 +26,10 @@
 //   (one at a time; the others wait their turn), and the finished file is
 //   then moved to its place (DownloadManager). Progress is reported once
 //   the framework has answered; the download is complete for the program
-//   only when the file is at its place. Closing a window cancels its
-//   downloads and their dialogs. The request method is not known ("GET").
+//   only when the file is at its place. Closing a window cancels its save
+//   dialogs and the downloads that wait for them; a download the user has
+//   placed goes on until the program ends. The request method is not
+//   known ("GET").
 
 #ifndef PLATFORM_ENGINES_QT_QT_ENGINE_H_
 #define PLATFORM_ENGINES_QT_QT_ENGINE_H_

@@ -78,19 +78,25 @@ class _Handler(http.server.SimpleHTTPRequestHandler):
             self.wfile.write(REPORT_BYTES)
             return
         if self.path.startswith("/download/slow.bin"):
-            # A large file that trickles in until its reader or the server
-            # goes away: a download that stays in progress.
+            # A file that trickles in, 320 KiB/s: ?bytes=N of them, else so
+            # many that it stays in progress until its reader or the
+            # server goes away.
+            query = urllib.parse.parse_qs(urllib.parse.urlsplit(
+                self.path).query)
+            total = int(query.get("bytes", [1 << 30])[0])
             self.send_response(200)
             self.send_header("Content-Type", "application/octet-stream")
             self.send_header("Content-Disposition",
                              'attachment; filename="slow.bin"')
-            self.send_header("Content-Length", str(1 << 30))
+            self.send_header("Content-Length", str(total))
             self.end_headers()
             self.close_connection = True
             try:
-                while not self.server.stopping.wait(0.05):
-                    self.wfile.write(b"s" * 16384)
+                while total > 0 and not self.server.stopping.wait(0.05):
+                    chunk = min(total, 16384)
+                    self.wfile.write(b"s" * chunk)
                     self.wfile.flush()
+                    total -= chunk
             except OSError:
                 pass
             return
