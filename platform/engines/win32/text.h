@@ -1,0 +1,28 @@
+// Text conversions at the engine's edges: the core speaks UTF-8 and UTF-16,
+// Windows and WebView2 speak wide strings (UTF-16 as well).
+
+#ifndef PLATFORM_ENGINES_WIN32_TEXT_H_
+#define PLATFORM_ENGINES_WIN32_TEXT_H_
+
+#include <string>
+#include <string_view>
+
+#include "platform/cef/cef_string.h"
+
+namespace win32_engine {
+
+inline std::wstring WideFromUtf8(std::string_view utf8) {
+  return cef_internal::Utf16ToWide(cef_internal::Utf8ToUtf16(utf8));
+}
+
+inline std::string Utf8FromWide(std::wstring_view wide) {
+  return cef_internal::Utf16ToUtf8(cef_internal::WideToUtf16(wide));
+}
+
+inline std::u16string Utf16FromWide(std::wstring_view wide) {
+  return std::u16string(wide.begin(), wide.end());
+}
+
+}  // namespace win32_engine
+
+#endif  // PLATFORM_ENGINES_WIN32_TEXT_H_
