@@ -1,0 +1,86 @@
+// Downloads of the Windows engine: WebView2's DownloadStarting, held while
+// the framework decides, the save dialog, and progress reports.
+
+#ifndef PLATFORM_ENGINES_WIN32_DOWNLOADS_H_
+#define PLATFORM_ENGINES_WIN32_DOWNLOADS_H_
+
+#include <windows.h>
+
+#include <functional>
+#include <map>
+#include <string>
+
+#include "platform/cef/engine.h"
+#include "platform/engines/win32/com.h"
+#include "platform/engines/win32/webview2.h"
+
+namespace win32_engine {
+
+class Downloads {
+ public:
+  // |owner_of| names the window a browser's save dialog belongs to;
+  // |post_task| runs a task from the message loop.
+  Downloads(std::function<HWND(cef_engine::BrowserId)> owner_of,
+            std::function<void(std::function<void()>)> post_task);
+  Downloads(const Downloads&) = delete;
+  Downloads& operator=(const Downloads&) = delete;
+  ~Downloads();
+
+  void set_observer(cef_engine::EngineObserver* observer) {
+    observer_ = observer;
+  }
+
+  // The page of |browser| starts a download: it is held (the runtime shows
+  // nothing of its own) and the core hears of it.
+  void OnDownloadStarting(cef_engine::BrowserId browser,
+                          ICoreWebView2DownloadStartingEventArgs* args);
+
+  // The seam's download calls.
+  void Continue(cef_engine::DownloadId id,
+                const std::string& path,
+                bool show_dialog);
+  void Cancel(cef_engine::DownloadId id);
+  void Pause(cef_engine::DownloadId id);
+  void Resume(cef_engine::DownloadId id);
+
+  // |browser| is gone: its downloads still waiting for an answer are
+  // cancelled.
+  void ForgetBrowser(cef_engine::BrowserId browser);
+  // Cancels what waits and stops listening to every download.
+  void Clear();
+
+ private:
+  struct Download {
+    cef_engine::BrowserId browser = 0;
+    // Until the download is decided on.
+    ComPtr<ICoreWebView2DownloadStartingEventArgs> args;
+    ComPtr<ICoreWebView2Deferral> deferral;
+    ComPtr<ICoreWebView2DownloadOperation> operation;
+    EventRegistrationToken state_token = {};
+    EventRegistrationToken bytes_token = {};
+    // Where the runtime would have put it: its folder is where the save
+    // dialog starts.
+    std::wstring default_path;
+    // The save dialog is open for it.
+    bool asking = false;
+    cef_engine::DownloadInfo info;
+  };
+
+  // Lets the download go on into |path|, or cancels it (|path| null).
+  void Decide(cef_engine::DownloadId id, const std::wstring* path);
+  void AskWhereToSave(cef_engine::DownloadId id, const std::wstring& target);
+  // Tells the core how a decided download is doing; forgets it once it has
+  // ended.
+  void Report(cef_engine::DownloadId id);
+  void StopListening(Download& download);
+
+  std::function<HWND(cef_engine::BrowserId)> owner_of_;
+  std::function<void(std::function<void()>)> post_task_;
+  cef_engine::EngineObserver* observer_ = nullptr;
+  cef_engine::DownloadId next_id_ = 1;
+  std::map<cef_engine::DownloadId, Download> downloads_;
+};
+
+}  // namespace win32_engine
+
+#endif  // PLATFORM_ENGINES_WIN32_DOWNLOADS_H_

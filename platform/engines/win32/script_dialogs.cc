@@ -1,0 +1,246 @@
+#include "platform/engines/win32/script_dialogs.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace win32_engine {
+
+namespace {
+
+constexpr WORD kMessageId = 100;
+constexpr WORD kTextId = 101;
+constexpr WORD kButtonClass = 0x0080;
+constexpr WORD kEditClass = 0x0081;
+constexpr WORD kStaticClass = 0x0082;
+
+// Dialog units.
+constexpr short kWidth = 250;
+constexpr short kMargin = 7;
+constexpr short kLineHeight = 8;
+constexpr short kEditHeight = 14;
+constexpr short kButtonWidth = 50;
+constexpr short kButtonHeight = 14;
+// The longest message shown whole, in pixels; a longer one is cut.
+constexpr int kMaxMessageHeight = 400;
+
+// A dialog template built in memory: the image carries no dialog
+// resources.
+class DialogTemplate {
+ public:
+  DialogTemplate(const std::wstring& title, short height, WORD items) {
+    AddDword(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT |
+             DS_CENTER);
+    AddDword(0);
+    words_.push_back(items);
+    AddShorts({0, 0, kWidth, height});
+    words_.push_back(0);  // No menu.
+    words_.push_back(0);  // The standard dialog class.
+    AddString(title.c_str());
+    words_.push_back(8);  // Point size.
+    AddString(L"MS Shell Dlg");
+  }
+
+  void AddItem(DWORD style,
+               short x,
+               short y,
+               short width,
+               short height,
+               WORD id,
+               WORD window_class,
+               const wchar_t* text) {
+    // Every item starts on a DWORD boundary.
+    if (words_.size() % 2)
+      words_.push_back(0);
+    AddDword(style | WS_CHILD | WS_VISIBLE);
+    AddDword(0);
+    AddShorts({x, y, width, height});
+    words_.push_back(id);
+    words_.push_back(0xFFFF);
+    words_.push_back(window_class);
+    AddString(text);
+    words_.push_back(0);  // No creation data.
+  }
+
+  const DLGTEMPLATE* get() const {
+    return reinterpret_cast<const DLGTEMPLATE*>(words_.data());
+  }
+
+ private:
+  void AddDword(DWORD value) {
+    words_.push_back(LOWORD(value));
+    words_.push_back(HIWORD(value));
+  }
+  void AddShorts(std::initializer_list<short> values) {
+    for (short value : values)
+      words_.push_back(static_cast<WORD>(value));
+  }
+  void AddString(const wchar_t* text) {
+    for (; *text; ++text)
+      words_.push_back(static_cast<WORD>(*text));
+    words_.push_back(0);
+  }
+
+  std::vector<WORD> words_;
+};
+
+struct DialogState {
+  std::wstring message;
+  std::wstring* text = nullptr;
+};
+
+void MoveBy(HWND dialog, int id, int dy) {
+  HWND item = GetDlgItem(dialog, id);
+  if (!item)
+    return;
+  RECT bounds;
+  GetWindowRect(item, &bounds);
+  MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&bounds), 2);
+  SetWindowPos(item, nullptr, bounds.left, bounds.top + dy, 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// Makes the message's room fit its text, and the dialog with it.
+void FitMessage(HWND dialog, const std::wstring& message) {
+  HWND label = GetDlgItem(dialog, kMessageId);
+  RECT room;
+  GetClientRect(label, &room);
+  RECT needed = room;
+  HDC dc = GetDC(label);
+  HGDIOBJ old_font = SelectObject(
+      dc, reinterpret_cast<HFONT>(SendMessageW(label, WM_GETFONT, 0, 0)));
+  DrawTextW(dc, message.c_str(), -1, &needed,
+            DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EDITCONTROL);
+  SelectObject(dc, old_font);
+  ReleaseDC(label, dc);
+  const int dy = std::min<int>(needed.bottom - needed.top, kMaxMessageHeight) -
+                 (room.bottom - room.top);
+  if (dy <= 0)
+    return;
+  SetWindowPos(label, nullptr, 0, 0, room.right - room.left,
+               room.bottom - room.top + dy,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  for (int id : {static_cast<int>(kTextId), IDOK, IDCANCEL})
+    MoveBy(dialog, id, dy);
+  RECT frame;
+  GetWindowRect(dialog, &frame);
+  SetWindowPos(dialog, nullptr, frame.left, frame.top - dy / 2,
+               frame.right - frame.left, frame.bottom - frame.top + dy,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+INT_PTR CALLBACK DialogProc(HWND dialog,
+                            UINT message,
+                            WPARAM wparam,
+                            LPARAM lparam) {
+  auto* state =
+      reinterpret_cast<DialogState*>(GetWindowLongPtrW(dialog, DWLP_USER));
+  switch (message) {
+    case WM_INITDIALOG: {
+      state = reinterpret_cast<DialogState*>(lparam);
+      SetWindowLongPtrW(dialog, DWLP_USER, lparam);
+      SetDlgItemTextW(dialog, kMessageId, state->message.c_str());
+      FitMessage(dialog, state->message);
+      if (HWND edit = GetDlgItem(dialog, kTextId)) {
+        SetWindowTextW(edit, state->text ? state->text->c_str() : L"");
+        SendMessageW(edit, EM_SETSEL, 0, -1);
+        SetFocus(edit);
+        return FALSE;
+      }
+      return TRUE;
+    }
+    case WM_COMMAND:
+      if (LOWORD(wparam) == IDOK) {
+        if (HWND edit = GetDlgItem(dialog, kTextId); edit && state->text) {
+          std::wstring text(GetWindowTextLengthW(edit) + 1, L'\0');
+          text.resize(
+              GetWindowTextW(edit, text.data(), static_cast<int>(text.size())));
+          *state->text = std::move(text);
+        }
+        EndDialog(dialog, 1);
+        return TRUE;
+      }
+      if (LOWORD(wparam) == IDCANCEL) {
+        EndDialog(dialog, 0);
+        return TRUE;
+      }
+      break;
+  }
+  return FALSE;
+}
+
+// A dialog with the message, an answer field (prompts only) and two
+// buttons.
+bool RunDialog(HWND owner,
+               const std::wstring& title,
+               const std::wstring& message,
+               bool with_text,
+               const wchar_t* accept,
+               const wchar_t* reject,
+               std::wstring* text) {
+  short y = kMargin + kLineHeight + kMargin;
+  const short text_y = y;
+  if (with_text)
+    y += kEditHeight + kMargin;
+  const short buttons_y = y;
+  const short height = buttons_y + kButtonHeight + kMargin;
+  DialogTemplate dialog(title, height, with_text ? 4 : 3);
+  dialog.AddItem(SS_LEFT | SS_NOPREFIX, kMargin, kMargin, kWidth - 2 * kMargin,
+                 kLineHeight, kMessageId, kStaticClass, L"");
+  if (with_text) {
+    dialog.AddItem(ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, kMargin, text_y,
+                   kWidth - 2 * kMargin, kEditHeight, kTextId, kEditClass, L"");
+  }
+  const short cancel_x = kWidth - kMargin - kButtonWidth;
+  const short accept_x = cancel_x - 4 - kButtonWidth;
+  dialog.AddItem(BS_DEFPUSHBUTTON | WS_TABSTOP, accept_x, buttons_y,
+                 kButtonWidth, kButtonHeight, IDOK, kButtonClass, accept);
+  dialog.AddItem(BS_PUSHBUTTON | WS_TABSTOP, cancel_x, buttons_y, kButtonWidth,
+                 kButtonHeight, IDCANCEL, kButtonClass, reject);
+  DialogState state{message, text};
+  return DialogBoxIndirectParamW(GetModuleHandleW(nullptr), dialog.get(), owner,
+                                 &DialogProc,
+                                 reinterpret_cast<LPARAM>(&state)) == 1;
+}
+
+}  // namespace
+
+std::wstring OriginOf(const std::wstring& uri) {
+  const size_t scheme_end = uri.find(L"://");
+  if (scheme_end == std::wstring::npos || scheme_end == 0)
+    return std::wstring();
+  const size_t host_end = uri.find_first_of(L"/?#", scheme_end + 3);
+  std::wstring origin = uri.substr(0, host_end);
+  // Credentials before the host are no part of the origin.
+  if (const size_t at = origin.rfind(L'@'); at != std::wstring::npos)
+    origin.erase(scheme_end + 3, at - scheme_end - 2);
+  return origin;
+}
+
+bool RunScriptDialog(HWND owner,
+                     COREWEBVIEW2_SCRIPT_DIALOG_KIND kind,
+                     const std::wstring& page_uri,
+                     const std::wstring& message,
+                     std::wstring* text) {
+  const std::wstring origin = OriginOf(page_uri);
+  const std::wstring title =
+      origin.empty() ? L"This page says" : origin + L" says";
+  switch (kind) {
+    case COREWEBVIEW2_SCRIPT_DIALOG_KIND_ALERT:
+      MessageBoxW(owner, message.c_str(), title.c_str(), MB_OK);
+      return true;
+    case COREWEBVIEW2_SCRIPT_DIALOG_KIND_CONFIRM:
+      return MessageBoxW(owner, message.c_str(), title.c_str(), MB_OKCANCEL) ==
+             IDOK;
+    case COREWEBVIEW2_SCRIPT_DIALOG_KIND_PROMPT:
+      return RunDialog(owner, title, message, true, L"OK", L"Cancel", text);
+    case COREWEBVIEW2_SCRIPT_DIALOG_KIND_BEFOREUNLOAD:
+      // What the page says here is not shown: browsers stopped showing it
+      // long ago, as pages used it to keep users from leaving.
+      return RunDialog(owner, L"Leave site?",
+                       L"Changes you made may not be saved.", false, L"Leave",
+                       L"Cancel", nullptr);
+  }
+  return false;
+}
+
+}  // namespace win32_engine
