@@ -286,6 +286,12 @@ def check_imports(image, checks):
                  ", ".join(dlls) or "no imports",
                  "system DLLs only" +
                  (f" (not {', '.join(foreign)})" if foreign else ""))
+    # The WebView2 runtime is found at run time; an image that imported its
+    # loader (or the runtime itself) would not start where it is missing.
+    # (WebView2Loader.dll, EmbeddedBrowserWebView.dll)
+    webview2 = [dll for dll in dlls if "webview" in dll.lower()]
+    checks.check("imports no WebView2 DLL", not webview2,
+                 ", ".join(webview2) or "none", "none")
 
 
 def check_resources(image, checks):

@@ -10,7 +10,7 @@
 #include <map>
 #include <string>
 
-#include "platform/cef/engine.h"
+#include "platform/core/engine.h"
 #include "platform/engines/win32/com.h"
 #include "platform/engines/win32/webview2.h"
 

@@ -7,16 +7,16 @@
 #include <string>
 #include <string_view>
 
-#include "platform/cef/cef_string.h"
+#include "platform/base/utf.h"
 
 namespace win32_engine {
 
 inline std::wstring WideFromUtf8(std::string_view utf8) {
-  return cef_internal::Utf16ToWide(cef_internal::Utf8ToUtf16(utf8));
+  return platform_base::Utf16ToWide(platform_base::Utf8ToUtf16(utf8));
 }
 
 inline std::string Utf8FromWide(std::wstring_view wide) {
-  return cef_internal::Utf16ToUtf8(cef_internal::WideToUtf16(wide));
+  return platform_base::Utf16ToUtf8(platform_base::WideToUtf16(wide));
 }
 
 inline std::u16string Utf16FromWide(std::wstring_view wide) {

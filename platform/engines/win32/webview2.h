@@ -574,7 +574,8 @@ struct ICoreWebView2DownloadOperation : public IUnknown {
   WEBVIEW2_UNUSED(14, get_EstimatedEndTime);
   WEBVIEW2_METHOD(15, get_ResultFilePath, (LPWSTR* resultFilePath));
   WEBVIEW2_METHOD(16, get_State, (COREWEBVIEW2_DOWNLOAD_STATE* downloadState));
-  WEBVIEW2_UNUSED(17, get_InterruptReason);
+  WEBVIEW2_METHOD(17, get_InterruptReason,
+                  (COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON* interruptReason));
   WEBVIEW2_METHOD(18, Cancel, ());
   WEBVIEW2_METHOD(19, Pause, ());
   WEBVIEW2_METHOD(20, Resume, ());

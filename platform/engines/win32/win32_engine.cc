@@ -1,8 +1,10 @@
 #include "platform/engines/win32/win32_engine.h"
 
+#include <algorithm>
 #include <utility>
 
-#include "platform/base/utf.h"
+#include "platform/engines/win32/messages.h"
+#include "platform/engines/win32/text.h"
 
 namespace win32_engine {
 
@@ -25,10 +27,7 @@ constexpr WORD kSmallIconResource = 101;
 constexpr DWORD kViewsWindowStyle =
     WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
 
-constexpr wchar_t kNoEngineText[] =
-    L"No browser engine is linked into this build of varnholt, so this "
-    L"window cannot show web pages.";
-
+// Space around the message that stands for a page.
 constexpr int kTextMargin = 24;
 
 const wchar_t* Wide(const std::u16string& text) {
@@ -59,14 +58,19 @@ int Win32Engine::RunSubprocess(const std::vector<std::string>& argv) {
 bool Win32Engine::Initialize(const cef_engine::InitParams& params,
                              cef_engine::EngineObserver* observer) {
   observer_ = observer;
+  // The runtime wants a single-threaded apartment on the UI thread; every
+  // callback of it then arrives through this thread's message loop.
+  com_initialized_ = SUCCEEDED(CoInitializeEx(
+      nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE));
+  // DLLs loaded by name no longer come from the current folder, where
+  // anyone may have put one.
+  SetDllDirectoryW(L"");
   instance_ = GetModuleHandleW(nullptr);
   icon_ = LoadIconResource(instance_, kIconResource, SM_CXICON);
   small_icon_ = LoadIconResource(instance_, kSmallIconResource, SM_CXSMICON);
 
   WNDCLASSEXW window_class = {};
   window_class.cbSize = sizeof(window_class);
-  // Redrawn whole on every resize: the text is centred.
-  window_class.style = CS_HREDRAW | CS_VREDRAW;
   window_class.lpfnWndProc = &Win32Engine::WindowProc;
   window_class.hInstance = instance_;
   window_class.hIcon = icon_;
@@ -100,6 +104,12 @@ bool Win32Engine::Initialize(const cef_engine::InitParams& params,
                             0)) {
     font_ = CreateFontIndirectW(&metrics.lfMessageFont);
   }
+
+  downloads_ = std::make_unique<Downloads>(
+      [this](BrowserId browser) { return WindowOfBrowser(browser); },
+      [this](std::function<void()> task) { PostTask(std::move(task)); });
+  downloads_->set_observer(observer_);
+  runtime_.Start([this] { OnRuntimeSettled(); });
   return true;
 }
 
@@ -155,7 +165,16 @@ void Win32Engine::RunTasks() {
 void Win32Engine::Shutdown() {
   while (!windows_.empty())
     DestroyWindow(windows_.begin()->first);
+  for (auto& [id, browser] : browsers_)
+    browser.view->Close();
   browsers_.clear();
+  tasks_.clear();
+  if (downloads_)
+    downloads_->Clear();
+  downloads_.reset();
+  // Waits for the runtime to let go; the task window may hear from it
+  // meanwhile and must find nothing left to run.
+  runtime_.Shutdown();
   tasks_.clear();
   task_message_pending_ = false;
   if (task_window_) {
@@ -183,6 +202,10 @@ void Win32Engine::Shutdown() {
     small_icon_ = nullptr;
   }
   observer_ = nullptr;
+  if (com_initialized_) {
+    CoUninitialize();
+    com_initialized_ = false;
+  }
 }
 
 // ---------------------------------------------------------------- Windows
@@ -278,9 +301,78 @@ Win32Engine::Window* Win32Engine::WindowFor(WindowId id) {
   return it == windows_.end() ? nullptr : it->second.get();
 }
 
-void Win32Engine::Repaint(WindowId id) {
-  if (Window* window = WindowFor(id))
-    InvalidateRect(window->hwnd, nullptr, TRUE);
+HWND Win32Engine::WindowOfBrowser(BrowserId browser) {
+  auto it = browsers_.find(browser);
+  if (it == browsers_.end())
+    return nullptr;
+  Window* window = WindowFor(it->second.window);
+  return window ? window->hwnd : nullptr;
+}
+
+std::wstring Win32Engine::MessageFor(const Window* window) const {
+  switch (runtime_.state()) {
+    case Runtime::State::kStarting:
+      return std::wstring();
+    case Runtime::State::kMissing:
+      return kRuntimeMissingText;
+    case Runtime::State::kFailed:
+      return RuntimeFailedText(runtime_.error());
+    case Runtime::State::kReady:
+      break;
+  }
+  auto it = browsers_.find(window->browser);
+  return it == browsers_.end() ? std::wstring() : it->second.view->message();
+}
+
+void Win32Engine::Layout(Window* window) {
+  RECT client;
+  GetClientRect(window->hwnd, &client);
+  auto browser = browsers_.find(window->browser);
+  if (browser != browsers_.end())
+    browser->second.view->SetBounds(client);
+
+  const std::wstring text = MessageFor(window);
+  if (text.empty()) {
+    if (window->message)
+      ::ShowWindow(window->message, SW_HIDE);
+    return;
+  }
+  if (!window->message) {
+    window->message = CreateWindowExW(
+        0, L"EDIT", L"",
+        WS_CHILD | ES_MULTILINE | ES_READONLY | ES_CENTER | ES_NOHIDESEL, 0, 0,
+        0, 0, window->hwnd, nullptr, instance_, nullptr);
+    if (!window->message)
+      return;
+    SendMessageW(window->message, WM_SETFONT,
+                 reinterpret_cast<WPARAM>(
+                     font_ ? font_ : GetStockObject(DEFAULT_GUI_FONT)),
+                 FALSE);
+  }
+  const int length = GetWindowTextLengthW(window->message);
+  std::wstring shown(length + 1, L'\0');
+  shown.resize(GetWindowTextW(window->message, shown.data(), length + 1));
+  if (shown != text)
+    SetWindowTextW(window->message, text.c_str());
+
+  // As wide as the window allows, as tall as its lines, centred.
+  const int width = std::max<int>(client.right - 2 * kTextMargin, 1);
+  const int room = std::max<int>(client.bottom - 2 * kTextMargin, 1);
+  MoveWindow(window->message, kTextMargin, kTextMargin, width, room, FALSE);
+  const int lines =
+      static_cast<int>(SendMessageW(window->message, EM_GETLINECOUNT, 0, 0));
+  HDC dc = GetDC(window->message);
+  HGDIOBJ old_font = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(
+                                          window->message, WM_GETFONT, 0, 0)));
+  TEXTMETRICW metrics = {};
+  GetTextMetricsW(dc, &metrics);
+  SelectObject(dc, old_font);
+  ReleaseDC(window->message, dc);
+  const int height = std::min<int>(
+      room, lines * (metrics.tmHeight + metrics.tmExternalLeading) + 4);
+  MoveWindow(window->message, kTextMargin, kTextMargin + (room - height) / 2,
+             width, height, TRUE);
+  ::ShowWindow(window->message, SW_SHOWNA);
 }
 
 // --------------------------------------------------------------- Browsers
@@ -288,7 +380,15 @@ void Win32Engine::Repaint(WindowId id) {
 void Win32Engine::CreateBrowser(BrowserId browser,
                                 const std::string& url,
                                 BrowserId opener) {
-  browsers_[browser].url = url;
+  auto view = std::make_shared<WebViewBrowser>(
+      browser, url, static_cast<WebViewBrowser::Host*>(this), observer_);
+  if (opener != 0 && pending_popup_.args) {
+    // Made for the opener's request, which its web view answers.
+    view->AdoptNewWindowRequest(std::move(pending_popup_.args),
+                                std::move(pending_popup_.deferral));
+    pending_popup_ = PendingPopup();
+  }
+  browsers_[browser] = Browser{std::move(view), 0};
 }
 
 void Win32Engine::AttachBrowser(BrowserId browser, WindowId id) {
@@ -298,7 +398,29 @@ void Win32Engine::AttachBrowser(BrowserId browser, WindowId id) {
     return;
   it->second.window = id;
   window->browser = browser;
-  Repaint(id);
+  StartBrowser(browser);
+  Layout(window);
+}
+
+void Win32Engine::StartBrowser(BrowserId id) {
+  auto it = browsers_.find(id);
+  if (it == browsers_.end())
+    return;
+  Window* window = WindowFor(it->second.window);
+  if (!window || runtime_.state() != Runtime::State::kReady)
+    return;
+  if (runtime_lost_) {
+    it->second.view->ShowMessage(kBrowserProcessGoneText);
+    return;
+  }
+  it->second.view->Create(runtime_.environment(), window->hwnd);
+}
+
+void Win32Engine::OnRuntimeSettled() {
+  for (auto& [id, browser] : browsers_)
+    StartBrowser(id);
+  for (auto& [id, window] : windows_)
+    Layout(window.get());
 }
 
 void Win32Engine::FocusBrowser(BrowserId browser) {
@@ -307,21 +429,25 @@ void Win32Engine::FocusBrowser(BrowserId browser) {
     return;
   if (Window* window = WindowFor(it->second.window))
     SetFocus(window->hwnd);
+  it->second.view->Focus();
 }
 
 void Win32Engine::LoadUrl(BrowserId browser,
                           FrameId frame,
                           const std::string& url) {
   auto it = browsers_.find(browser);
-  if (it == browsers_.end() || frame != cef_engine::kMainFrameId)
-    return;
-  it->second.url = url;
-  Repaint(it->second.window);
+  if (it != browsers_.end())
+    it->second.view->Load(frame, url);
 }
 
 void Win32Engine::RunBeforeUnload(BrowserId browser) {
-  // No page, so nothing can ask to stay; the answer comes from a task of
-  // its own, as the core expects.
+  auto it = browsers_.find(browser);
+  if (it != browsers_.end()) {
+    it->second.view->RunBeforeUnload();
+    return;
+  }
+  // Nothing can ask to stay; the answer comes from a task of its own, as
+  // the core expects.
   PostTask([this, browser] {
     if (observer_)
       observer_->OnBeforeUnloadDone(browser, true);
@@ -333,21 +459,93 @@ void Win32Engine::DestroyBrowser(BrowserId browser) {
   if (it == browsers_.end())
     return;
   const WindowId id = it->second.window;
+  std::shared_ptr<WebViewBrowser> view = std::move(it->second.view);
   browsers_.erase(it);
+  if (downloads_)
+    downloads_->ForgetBrowser(browser);
+  view->Close();
   if (Window* window = WindowFor(id)) {
     if (window->browser == browser)
       window->browser = 0;
-    Repaint(id);
+    Layout(window);
   }
 }
 
-// Without pages nothing is ever downloaded, so no download can be named.
 void Win32Engine::ContinueDownload(cef_engine::DownloadId download,
                                    const std::string& path,
-                                   bool show_dialog) {}
-void Win32Engine::CancelDownload(cef_engine::DownloadId download) {}
-void Win32Engine::PauseDownload(cef_engine::DownloadId download) {}
-void Win32Engine::ResumeDownload(cef_engine::DownloadId download) {}
+                                   bool show_dialog) {
+  if (downloads_)
+    downloads_->Continue(download, path, show_dialog);
+}
+
+void Win32Engine::CancelDownload(cef_engine::DownloadId download) {
+  if (downloads_)
+    downloads_->Cancel(download);
+}
+
+void Win32Engine::PauseDownload(cef_engine::DownloadId download) {
+  if (downloads_)
+    downloads_->Pause(download);
+}
+
+void Win32Engine::ResumeDownload(cef_engine::DownloadId download) {
+  if (downloads_)
+    downloads_->Resume(download);
+}
+
+// ------------------------------------------------------ Web view reports
+
+void Win32Engine::OnNewWindowRequested(
+    BrowserId opener,
+    ICoreWebView2NewWindowRequestedEventArgs* args) {
+  ComPtr<ICoreWebView2Deferral> deferral;
+  args->GetDeferral(deferral.Receive());
+  const std::wstring uri =
+      TakeString([&](LPWSTR* value) { return args->get_Uri(value); });
+  BOOL user_gesture = FALSE;
+  args->get_IsUserInitiated(&user_gesture);
+  std::wstring name;
+  if (auto args2 = ComPtr<ICoreWebView2NewWindowRequestedEventArgs>(args)
+                       .As<ICoreWebView2NewWindowRequestedEventArgs2>()) {
+    name = TakeString([&](LPWSTR* value) { return args2->get_Name(value); });
+  }
+  pending_popup_ = PendingPopup{args, deferral};
+  if (observer_) {
+    observer_->OnPopupRequested(opener, Utf8FromWide(uri), Utf16FromWide(name),
+                                user_gesture != FALSE);
+  }
+  // Still here: no browser took the request (the program refused the
+  // popup), so the page's window.open answers null.
+  PendingPopup refused = std::exchange(pending_popup_, PendingPopup());
+  if (refused.args) {
+    refused.args->put_Handled(TRUE);
+    if (refused.deferral)
+      refused.deferral->Complete();
+  }
+}
+
+void Win32Engine::OnDownloadStarting(
+    BrowserId browser,
+    ICoreWebView2DownloadStartingEventArgs* args) {
+  if (downloads_)
+    downloads_->OnDownloadStarting(browser, args);
+}
+
+void Win32Engine::OnContentChanged(BrowserId browser) {
+  auto it = browsers_.find(browser);
+  if (it == browsers_.end())
+    return;
+  if (Window* window = WindowFor(it->second.window))
+    Layout(window);
+}
+
+void Win32Engine::OnBrowserProcessStarted(UINT32 process_id) {
+  runtime_.WatchBrowserProcess(process_id);
+}
+
+void Win32Engine::OnBrowserProcessExited() {
+  runtime_lost_ = true;
+}
 
 // -------------------------------------------------------- Window messages
 
@@ -396,60 +594,28 @@ LRESULT Win32Engine::HandleMessage(Window* window,
       if (observer_)
         observer_->OnWindowCloseRequested(window->id);
       return 0;
-    case WM_PAINT:
-      Paint(window);
+    case WM_SIZE:
+      Layout(window);
+      if (auto it = browsers_.find(window->browser); it != browsers_.end())
+        it->second.view->SetVisible(wparam != SIZE_MINIMIZED);
+      break;
+    case WM_MOVE:
+      if (auto it = browsers_.find(window->browser); it != browsers_.end())
+        it->second.view->NotifyParentMoved();
+      break;
+    case WM_SETFOCUS:
+      // The page takes the keyboard whenever its window does.
+      if (auto it = browsers_.find(window->browser); it != browsers_.end())
+        it->second.view->Focus();
       return 0;
+    case WM_CTLCOLORSTATIC:
+      // The message (a read-only edit) on the window's own background.
+      SetTextColor(reinterpret_cast<HDC>(wparam),
+                   GetSysColor(COLOR_WINDOWTEXT));
+      SetBkColor(reinterpret_cast<HDC>(wparam), GetSysColor(COLOR_WINDOW));
+      return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
   }
   return DefWindowProcW(window->hwnd, message, wparam, lparam);
-}
-
-void Win32Engine::Paint(Window* window) {
-  PAINTSTRUCT paint;
-  HDC dc = BeginPaint(window->hwnd, &paint);
-  RECT area;
-  GetClientRect(window->hwnd, &area);
-  InflateRect(&area, -kTextMargin, -kTextMargin);
-
-  std::wstring address;
-  auto browser = browsers_.find(window->browser);
-  if (browser != browsers_.end() && !browser->second.url.empty()) {
-    address =
-        L"Address: " + platform_base::Utf16ToWide(
-                           platform_base::Utf8ToUtf16(browser->second.url));
-  }
-
-  HGDIOBJ old_font =
-      SelectObject(dc, font_ ? font_ : GetStockObject(DEFAULT_GUI_FONT));
-  SetBkMode(dc, TRANSPARENT);
-  SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
-
-  // The sentence wraps; the address, which may be long and has no spaces to
-  // break at, keeps to one line and ends in an ellipsis when it must.
-  constexpr UINT kSentence = DT_CENTER | DT_WORDBREAK | DT_NOPREFIX;
-  constexpr UINT kAddress =
-      DT_CENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS;
-  RECT sentence = area;
-  DrawTextW(dc, kNoEngineText, -1, &sentence, kSentence | DT_CALCRECT);
-  const int sentence_height = sentence.bottom - sentence.top;
-  TEXTMETRICW metrics;
-  GetTextMetricsW(dc, &metrics);
-  const int line_height = metrics.tmHeight + metrics.tmExternalLeading;
-  const int total_height =
-      sentence_height + (address.empty() ? 0 : 2 * line_height);
-  const int spare = area.bottom - area.top - total_height;
-  const int top = area.top + (spare > 0 ? spare / 2 : 0);
-
-  RECT target = area;
-  target.top = top;
-  DrawTextW(dc, kNoEngineText, -1, &target, kSentence);
-  if (!address.empty()) {
-    target.top = top + sentence_height + line_height;
-    target.bottom = target.top + line_height;
-    DrawTextW(dc, address.c_str(), -1, &target, kAddress);
-  }
-
-  SelectObject(dc, old_font);
-  EndPaint(window->hwnd, &paint);
 }
 
 }  // namespace win32_engine

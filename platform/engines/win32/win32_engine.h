@@ -1,7 +1,8 @@
-// The engine of the Windows image. No browser engine can be linked into
-// this build, and this one does not pretend otherwise: its windows are real
-// native windows with a real message loop, and their content area says in
-// plain words that no page can be shown, naming the address it was given.
+// The engine of the Windows image: native windows with a real message
+// loop, each browser a WebView2 web view (Chromium, from the runtime that
+// Windows 10 and 11 carry) in its window's content area. The runtime is
+// found at run time (runtime_loader.h); without one the windows say in
+// plain words what is missing and where to get it.
 
 #ifndef PLATFORM_ENGINES_WIN32_WIN32_ENGINE_H_
 #define PLATFORM_ENGINES_WIN32_WIN32_ENGINE_H_
@@ -16,10 +17,13 @@
 #include <vector>
 
 #include "platform/core/engine.h"
+#include "platform/engines/win32/downloads.h"
+#include "platform/engines/win32/runtime.h"
+#include "platform/engines/win32/webview_browser.h"
 
 namespace win32_engine {
 
-class Win32Engine : public cef_engine::Engine {
+class Win32Engine : public cef_engine::Engine, private WebViewBrowser::Host {
  public:
   Win32Engine();
   Win32Engine(const Win32Engine&) = delete;
@@ -68,11 +72,20 @@ class Win32Engine : public cef_engine::Engine {
     cef_engine::WindowId id = 0;
     HWND hwnd = nullptr;
     cef_engine::BrowserId browser = 0;
+    // Says why no page shows, when none can; a read-only edit control, so
+    // that the text can be selected and copied. Made when first needed.
+    HWND message = nullptr;
   };
 
   struct Browser {
-    std::string url;
+    std::shared_ptr<WebViewBrowser> view;
     cef_engine::WindowId window = 0;
+  };
+
+  // A page's request for a new window, while the core decides on it.
+  struct PendingPopup {
+    ComPtr<ICoreWebView2NewWindowRequestedEventArgs> args;
+    ComPtr<ICoreWebView2Deferral> deferral;
   };
 
   static LRESULT CALLBACK WindowProc(HWND hwnd,
@@ -84,16 +97,35 @@ class Win32Engine : public cef_engine::Engine {
                                          WPARAM wparam,
                                          LPARAM lparam);
 
+  // WebViewBrowser::Host:
+  void OnNewWindowRequested(
+      cef_engine::BrowserId opener,
+      ICoreWebView2NewWindowRequestedEventArgs* args) override;
+  void OnDownloadStarting(
+      cef_engine::BrowserId browser,
+      ICoreWebView2DownloadStartingEventArgs* args) override;
+  void OnContentChanged(cef_engine::BrowserId browser) override;
+  void OnBrowserProcessStarted(UINT32 process_id) override;
+  void OnBrowserProcessExited() override;
+
   LRESULT HandleMessage(Window* window,
                         UINT message,
                         WPARAM wparam,
                         LPARAM lparam);
-  void Paint(Window* window);
+  // The runtime has started, or is known not to.
+  void OnRuntimeSettled();
+  // Makes the web view of |browser| once its window and the runtime are
+  // there.
+  void StartBrowser(cef_engine::BrowserId browser);
+  // Places the web view, or the message that stands for it, in the window.
+  void Layout(Window* window);
+  // What |window| says instead of a page; empty while a page shows.
+  std::wstring MessageFor(const Window* window) const;
+  HWND WindowOfBrowser(cef_engine::BrowserId browser);
   // Makes sure that a message to run the queued tasks is on its way.
   void ScheduleTasks();
   void RunTasks();
   Window* WindowFor(cef_engine::WindowId window);
-  void Repaint(cef_engine::WindowId window);
 
   cef_engine::EngineObserver* observer_ = nullptr;
   HINSTANCE instance_ = nullptr;
@@ -106,12 +138,18 @@ class Win32Engine : public cef_engine::Engine {
   HFONT font_ = nullptr;
   HICON icon_ = nullptr;
   HICON small_icon_ = nullptr;
+  bool com_initialized_ = false;
   bool task_message_pending_ = false;
   bool quit_requested_ = false;
   bool shown_before_ = false;
   std::deque<std::function<void()>> tasks_;
   std::map<cef_engine::WindowId, std::unique_ptr<Window>> windows_;
   std::map<cef_engine::BrowserId, Browser> browsers_;
+  Runtime runtime_;
+  // The runtime's browser process has ended: no more web views.
+  bool runtime_lost_ = false;
+  std::unique_ptr<Downloads> downloads_;
+  PendingPopup pending_popup_;
 };
 
 }  // namespace win32_engine
