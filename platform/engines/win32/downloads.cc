@@ -2,6 +2,7 @@
 
 #include <commdlg.h>
 
+#include <cwctype>
 #include <utility>
 #include <vector>
 
@@ -150,7 +151,10 @@ void Downloads::AskWhereToSave(DownloadId id, const std::wstring& target) {
   // The file's own type first, when it has one, then every file.
   std::wstring filter;
   if (!extension.empty()) {
-    filter += extension + L" file (*." + extension + L")";
+    std::wstring type = extension;
+    for (wchar_t& c : type)
+      c = static_cast<wchar_t>(towupper(c));
+    filter += type + L" file (*." + extension + L")";
     filter.push_back(L'\0');
     filter += L"*." + extension;
     filter.push_back(L'\0');

@@ -128,6 +128,21 @@ void FitMessage(HWND dialog, const std::wstring& message) {
                SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+// Over the middle of the page's window, where the user looks.
+void CenterOnOwner(HWND dialog) {
+  HWND owner = GetWindow(dialog, GW_OWNER);
+  RECT area;
+  if (!owner || !GetWindowRect(owner, &area))
+    return;
+  RECT frame;
+  GetWindowRect(dialog, &frame);
+  const int width = frame.right - frame.left;
+  const int height = frame.bottom - frame.top;
+  SetWindowPos(dialog, nullptr, (area.left + area.right - width) / 2,
+               (area.top + area.bottom - height) / 2, 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 INT_PTR CALLBACK DialogProc(HWND dialog,
                             UINT message,
                             WPARAM wparam,
@@ -140,6 +155,7 @@ INT_PTR CALLBACK DialogProc(HWND dialog,
       SetWindowLongPtrW(dialog, DWLP_USER, lparam);
       SetDlgItemTextW(dialog, kMessageId, state->message.c_str());
       FitMessage(dialog, state->message);
+      CenterOnOwner(dialog);
       if (HWND edit = GetDlgItem(dialog, kTextId)) {
         SetWindowTextW(edit, state->text ? state->text->c_str() : L"");
         SendMessageW(edit, EM_SETSEL, 0, -1);
