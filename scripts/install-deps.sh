@@ -27,7 +27,7 @@ PACKAGES=(
   # The Windows x86 image (scripts/test-image.sh).
   g++-mingw-w64-i686
   binutils-mingw-w64-i686
-  # ... and its x86-64 twin, run under wine (tests/image/check_window.sh).
+  # ... and its x86-64 twin, run under wine (tests/image/check_window.py).
   g++-mingw-w64-x86-64
   binutils-mingw-w64-x86-64
   wine64

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Windows x86 image (preset windows-x86, build/windows-x86) and
 # checks it field by field; then builds the same sources for x86-64 (preset
-# windows-x64), which wine can run here, and checks its windows and exit
-# code. Exits non-zero when anything is off.
+# windows-x64), which wine can run here, and runs it with no WebView2
+# runtime and with the project's scripted one (tests/image/check_window.py).
+# Exits non-zero when anything is off.
 set -euo pipefail
 
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
@@ -19,6 +20,6 @@ python3 tests/image/check_image.py build/windows-x86/varnholt.exe || status=1
 # These machines cannot run 32-bit Windows code; wine runs the 64-bit one.
 cmake --preset windows-x64 >/dev/null
 cmake --build --preset windows-x64 --parallel "$(nproc)"
-tests/image/check_window.sh build/windows-x64 || status=1
+python3 tests/image/check_window.py build/windows-x64 || status=1
 
 exit "${status}"

@@ -1,51 +1,166 @@
-// Test helper for the Windows image run under wine: waits for a visible
-// top-level window of a window class and prints what the window system
-// knows of it.
+// Test helper for the Windows image run under wine: finds the shell's
+// windows and dialogs from inside wine and reports or answers them.
 //
 //   window_probe.exe CLASS
+//     Waits for a visible top-level window of a window class and prints
+//     "caption=<text> style=0x<style> client=<width>x<height>
+//     content=<width>x<height>", the last being the first visible child
+//     window (the page), 0x0 when there is none.
+//   window_probe.exe --message CLASS
+//     Waits for the text a window of CLASS shows instead of a page and
+//     prints it.
+//   window_probe.exe --dialog TITLE [--file PATH] --ok|--cancel
+//     Waits for a dialog captioned TITLE, types PATH as its file name (a
+//     save dialog), and presses OK (Save, Leave) or Cancel.
 //
-// Prints "caption=<text> style=0x<style> client=<width>x<height>" and exits
-// 0, or exits 1 when no such window appears within 30 seconds.
+// Exits 0, or 1 when what it waits for does not come within 30 seconds.
 
 #include <windows.h>
 
 #include <cstdio>
+#include <cwchar>
 #include <string>
 
 namespace {
 
-std::string Utf8(const wchar_t* text) {
-  const int size =
-      WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+constexpr int kTries = 300;
+constexpr DWORD kPause = 100;
+
+std::string Utf8(const std::wstring& text) {
+  const int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0,
+                                       nullptr, nullptr);
   if (size <= 1)
     return std::string();
   std::string out(size - 1, '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), size, nullptr, nullptr);
+  WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, out.data(), size, nullptr,
+                      nullptr);
   return out;
+}
+
+// The window's text, asked of the window itself: GetWindowText does not
+// ask a window of another process, and a control's text is its own.
+std::wstring TextOf(HWND hwnd) {
+  DWORD_PTR length = 0;
+  if (!SendMessageTimeoutW(hwnd, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000,
+                           &length)) {
+    return std::wstring();
+  }
+  std::wstring text(length + 1, L'\0');
+  DWORD_PTR copied = 0;
+  if (!SendMessageTimeoutW(hwnd, WM_GETTEXT, text.size(),
+                           reinterpret_cast<LPARAM>(text.data()),
+                           SMTO_ABORTIFHUNG, 5000, &copied)) {
+    return std::wstring();
+  }
+  text.resize(copied);
+  return text;
+}
+
+HWND VisibleWindow(const wchar_t* window_class, const wchar_t* caption) {
+  for (int tries = 0; tries < kTries; ++tries) {
+    HWND hwnd = FindWindowW(window_class, caption);
+    if (hwnd && IsWindowVisible(hwnd))
+      return hwnd;
+    Sleep(kPause);
+  }
+  return nullptr;
+}
+
+HWND FirstVisibleChild(HWND parent) {
+  for (HWND child = GetWindow(parent, GW_CHILD); child;
+       child = GetWindow(child, GW_HWNDNEXT)) {
+    if (IsWindowVisible(child))
+      return child;
+  }
+  return nullptr;
+}
+
+int Describe(const wchar_t* window_class) {
+  HWND hwnd = VisibleWindow(window_class, nullptr);
+  if (!hwnd) {
+    std::fprintf(stderr, "window_probe: no visible window of that class\n");
+    return 1;
+  }
+  RECT client = {};
+  GetClientRect(hwnd, &client);
+  RECT content = {};
+  if (HWND child = FirstVisibleChild(hwnd))
+    GetClientRect(child, &content);
+  std::printf("caption=%s style=0x%08lX client=%ldx%ld content=%ldx%ld\n",
+              Utf8(TextOf(hwnd)).c_str(),
+              static_cast<unsigned long>(GetWindowLongW(hwnd, GWL_STYLE)),
+              client.right - client.left, client.bottom - client.top,
+              content.right - content.left, content.bottom - content.top);
+  return 0;
+}
+
+int Message(const wchar_t* window_class) {
+  for (int tries = 0; tries < kTries; ++tries) {
+    HWND hwnd = FindWindowW(window_class, nullptr);
+    HWND edit = hwnd ? FindWindowExW(hwnd, nullptr, L"Edit", nullptr) : nullptr;
+    if (edit && IsWindowVisible(edit)) {
+      const std::wstring text = TextOf(edit);
+      if (!text.empty()) {
+        std::printf("%s\n", Utf8(text).c_str());
+        return 0;
+      }
+    }
+    Sleep(kPause);
+  }
+  std::fprintf(stderr, "window_probe: no message shown\n");
+  return 1;
+}
+
+int Answer(const wchar_t* title, const wchar_t* file, bool ok) {
+  HWND dialog = VisibleWindow(L"#32770", title);
+  if (!dialog) {
+    std::fprintf(stderr, "window_probe: no such dialog\n");
+    return 1;
+  }
+  if (file) {
+    // The file name field: a combo box in the Explorer-style dialog, an
+    // edit control in older ones.
+    if (!SetDlgItemTextW(dialog, 0x47C, file) &&
+        !SetDlgItemTextW(dialog, 0x480, file)) {
+      std::fprintf(stderr, "window_probe: the dialog has no file name\n");
+      return 1;
+    }
+  }
+  PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(ok ? IDOK : IDCANCEL, BN_CLICKED),
+               0);
+  // Answered once it is gone.
+  for (int tries = 0; tries < kTries; ++tries) {
+    if (!IsWindow(dialog))
+      return 0;
+    Sleep(kPause);
+  }
+  std::fprintf(stderr, "window_probe: the dialog stays\n");
+  return 1;
 }
 
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: window_probe CLASS\n");
-    return 2;
-  }
-  for (int tries = 0; tries < 300; ++tries) {
-    HWND hwnd = FindWindowW(argv[1], nullptr);
-    if (hwnd && IsWindowVisible(hwnd)) {
-      wchar_t caption[256] = {};
-      GetWindowTextW(hwnd, caption, 256);
-      RECT client = {};
-      GetClientRect(hwnd, &client);
-      std::printf("caption=%s style=0x%08lX client=%ldx%ld\n",
-                  Utf8(caption).c_str(),
-                  static_cast<unsigned long>(GetWindowLongW(hwnd, GWL_STYLE)),
-                  client.right - client.left, client.bottom - client.top);
-      return 0;
+  if (argc == 2)
+    return Describe(argv[1]);
+  if (argc == 3 && std::wcscmp(argv[1], L"--message") == 0)
+    return Message(argv[2]);
+  if (argc >= 4 && std::wcscmp(argv[1], L"--dialog") == 0) {
+    const wchar_t* file = nullptr;
+    int next = 3;
+    if (argc == 6 && std::wcscmp(argv[3], L"--file") == 0) {
+      file = argv[4];
+      next = 5;
     }
-    Sleep(100);
+    if (next == argc - 1 && (std::wcscmp(argv[next], L"--ok") == 0 ||
+                             std::wcscmp(argv[next], L"--cancel") == 0)) {
+      return Answer(argv[2], file, std::wcscmp(argv[next], L"--ok") == 0);
+    }
   }
-  std::fprintf(stderr, "window_probe: no visible window of that class\n");
-  return 1;
+  std::fprintf(stderr,
+               "usage: window_probe CLASS\n"
+               "       window_probe --message CLASS\n"
+               "       window_probe --dialog TITLE [--file PATH] "
+               "--ok|--cancel\n");
+  return 2;
 }

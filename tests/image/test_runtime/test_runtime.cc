@@ -590,6 +590,9 @@ constexpr const wchar_t* kEventNames[kEventCount] = {
 
 // Handlers of one event source, by token.
 struct Handlers {
+  explicit Handlers(const wchar_t* const* names) : names(names) {}
+
+  const wchar_t* const* names;
   INT64 next_token = 1;
   std::map<INT64, void*> by_token[kEventCount];
 
@@ -602,7 +605,7 @@ struct Handlers {
     AddRefForeign(handler);
     token->value = next_token++;
     by_token[event][token->value] = handler;
-    Log(L"%ls add_%ls token=%lld", source, kEventNames[event], token->value);
+    Log(L"%ls add_%ls token=%lld", source, names[event], token->value);
     return S_OK;
   }
 
@@ -611,13 +614,13 @@ struct Handlers {
                  EventRegistrationToken token) {
     auto it = by_token[event].find(token.value);
     if (it == by_token[event].end()) {
-      Log(L"%ls remove_%ls token=%lld: no such token", source,
-          kEventNames[event], token.value);
+      Log(L"%ls remove_%ls token=%lld: no such token", source, names[event],
+          token.value);
       return S_OK;
     }
     ReleaseForeign(it->second);
     by_token[event].erase(it);
-    Log(L"%ls remove_%ls token=%lld", source, kEventNames[event], token.value);
+    Log(L"%ls remove_%ls token=%lld", source, names[event], token.value);
     return S_OK;
   }
 
@@ -656,7 +659,7 @@ struct WebView {
   Object base;
   Controller* controller = nullptr;  // Not held: the controller holds us.
   HWND window = nullptr;
-  Handlers handlers;
+  Handlers handlers{kEventNames};
   Settings* settings = nullptr;
   std::wstring source;
   std::wstring title;
@@ -1045,6 +1048,11 @@ const Kind& NewWindowKind() {
 
 // -- Downloads.
 
+constexpr int kBytesReceivedEvent = 0;
+constexpr int kStateEvent = 1;
+constexpr const wchar_t* kOperationEventNames[] = {L"BytesReceivedChanged",
+                                                   L"StateChanged"};
+
 struct DownloadOperation {
   Object base;
   std::wstring uri;
@@ -1053,7 +1061,7 @@ struct DownloadOperation {
   INT64 received = 0;
   int state = 0;  // In progress.
   int interrupt_reason = 0;
-  Handlers handlers;
+  Handlers handlers{kOperationEventNames};
 };
 
 void DestroyDownloadOperation(Object* object) {
@@ -1065,9 +1073,6 @@ void DestroyDownloadOperation(Object* object) {
   operation->handlers.ReleaseAll();
   delete operation;
 }
-
-constexpr int kBytesReceivedEvent = 0;
-constexpr int kStateEvent = 1;
 
 HRESULT STDMETHODCALLTYPE OperationAddBytes(DownloadOperation* self,
                                             void* handler,
@@ -1256,6 +1261,7 @@ void StartDownload(WebView* view, const std::wstring& argument) {
   operation->uri = L"http://downloads.test/" + name;
   operation->total = static_cast<INT64>(content.size());
   auto* args = New<DownloadStartingArgs>(DownloadStartingKind());
+  AddRefObject(operation);
   args->operation = operation;
   args->path = DownloadFolder() + L"\\" + name;
   args->continuation = std::make_shared<Continuation>();

@@ -1,0 +1,609 @@
+#!/usr/bin/env python3
+"""Runs the x86-64 build of the Windows image under wine on a virtual X
+display and checks what a user would see, with no WebView2 runtime and
+with the project's scripted test runtime (tests/image/test_runtime):
+
+  check_window.py BUILD_DIR [CASE ...]
+
+BUILD_DIR holds varnholt.exe, window_probe.exe and test_runtime/ (preset
+windows-x64). Without CASE every case runs. Prints one line per check and
+"N passed, M failed"; exits 1 on a failure. Each case is bounded in time.
+
+In every case the window is closed as a desktop closes it, and the process
+must end with exit code 0. With the test runtime, every case also checks
+that the program released every object of the runtime (its browser process
+ends by itself), removed each event handler it added, and removed the
+user data folder of the run.
+"""
+
+import base64
+import getpass
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.parse
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(
+    os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+from e2e_support.x11_window import Display  # noqa: E402
+
+WINE = os.environ.get("WINE", "/usr/lib/wine/wine64")
+WINDOW_CLASS = "VarnholtWindow"
+NATIVE_STYLE = "0x16CF0000"
+RUNTIME_REGISTRY_KEY = ("HKLM\\Software\\Microsoft\\EdgeUpdate\\ClientState\\"
+                        "{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}")
+MISSING_RUNTIME_WORDS = [
+    "Microsoft Edge WebView2 Runtime", "not installed",
+    "https://developer.microsoft.com/microsoft-edge/webview2/"]
+
+
+def error_page(url, name, code):
+    """The page the shell makes for a failed load."""
+    escaped = (url.replace("&", "&amp;").replace("<", "&lt;")
+               .replace(">", "&gt;").replace('"', "&quot;"))
+    return ('<html><body bgcolor="white"><h2>Failed to load URL %s with '
+            'error %s (%d).</h2></body></html>' % (escaped, name, code))
+
+
+def decode_data_uri(uri):
+    prefix = "data:text/html;base64,"
+    if not uri.startswith(prefix):
+        return None
+    return base64.b64decode(
+        urllib.parse.unquote(uri[len(prefix):])).decode("utf-8", "replace")
+
+
+def windows_path(path):
+    return "Z:" + path.replace("/", "\\")
+
+
+class Checks:
+    def __init__(self):
+        self.passed = 0
+        self.failed = 0
+
+    def check(self, field, found, expected):
+        if found == expected:
+            self.passed += 1
+            # One line per check, also for a text of several lines.
+            print("ok    %s: %s" % (field, " ".join(str(found).split())))
+        else:
+            self.failed += 1
+            print("FAIL  %s: found %r, expected %r" % (field, found, expected))
+
+    def true(self, field, ok, found):
+        self.check(field, found if ok else "not: %s" % found, found)
+
+
+def wait_for(predicate, timeout=30.0, pause=0.1):
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value or time.monotonic() > deadline:
+            return value
+        time.sleep(pause)
+
+
+class Wine:
+    """A virtual display and a wine prefix of our own, shared by the cases."""
+
+    def __init__(self, work):
+        self.work = work
+        self.env = dict(os.environ)
+        home = os.path.join(work, "home")
+        os.makedirs(home)
+        self.env.update({
+            # Wine links the Windows user's folders (Downloads among them)
+            # into the home folder: a home of our own keeps what the tests
+            # save out of the user's.
+            "HOME": home,
+            "WINEPREFIX": os.path.join(work, "prefix"),
+            "WINEDEBUG": "-all",
+            # No offer to download the browser and .NET add-ons.
+            "WINEDLLOVERRIDES": "mscoree,mshtml=",
+        })
+        read, write = os.pipe()
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24",
+             "-nolisten", "tcp"], pass_fds=[write],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write)
+        with os.fdopen(read) as display:
+            number = display.readline().strip()
+        if not number:
+            raise RuntimeError("the virtual display did not start")
+        self.env["DISPLAY"] = ":" + number
+        self.display = Display(self.env["DISPLAY"])
+        self.run([WINE, "wineboot", "--init"], timeout=180)
+
+    def close(self):
+        subprocess.run([os.path.join(os.path.dirname(WINE), "wineserver"),
+                        "-k"], env=self.env, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+        self.display.close()
+        self.xvfb.kill()
+        self.xvfb.wait()
+
+    def run(self, argv, timeout=60, **kwargs):
+        return subprocess.run(argv, env=self.env, timeout=timeout,
+                              capture_output=True, text=True, **kwargs)
+
+    def unix_path(self, path):
+        """The file behind a Windows path of the prefix (C: only)."""
+        drive, _, rest = path.partition(":")
+        if drive.upper() != "C":
+            return None
+        return os.path.join(self.env["WINEPREFIX"], "drive_c",
+                            *[p for p in rest.split("\\") if p])
+
+    def windows(self):
+        # Wine's own helper windows are 1 by 1.
+        return [w for w in self.display.top_level_windows()
+                if w["width"] > 1 and w["height"] > 1]
+
+
+class Run:
+    """One start of varnholt.exe from a folder of its own."""
+
+    def __init__(self, wine, build, name, args, script=None, runtime=True,
+                 extra_env=None):
+        self.wine = wine
+        self.build = build
+        self.name = name
+        self.folder = os.path.join(wine.work, name)
+        os.makedirs(self.folder)
+        shutil.copy(os.path.join(build, "varnholt.exe"), self.folder)
+        if runtime:
+            for item in os.listdir(os.path.join(build, "test_runtime")):
+                shutil.copy(os.path.join(build, "test_runtime", item),
+                            self.folder)
+        self.log_path = os.path.join(self.folder, "runtime.log")
+        env = dict(wine.env)
+        env["VARNHOLT_TEST_RUNTIME_LOG"] = windows_path(self.log_path)
+        if script is not None:
+            script_path = os.path.join(self.folder, "script.txt")
+            with open(script_path, "w") as file:
+                file.write(script)
+            env["VARNHOLT_TEST_RUNTIME_SCRIPT"] = windows_path(script_path)
+        env.update(extra_env or {})
+        self.output = open(os.path.join(self.folder, "output.txt"), "w")
+        self.process = subprocess.Popen(
+            [WINE, os.path.join(self.folder, "varnholt.exe")] + args,
+            cwd=self.folder, env=env, stdout=self.output,
+            stderr=subprocess.STDOUT)
+
+    def probe(self, *args):
+        """What window_probe.exe answers, or None when it fails."""
+        try:
+            result = self.wine.run(
+                [WINE, os.path.join(self.build, "window_probe.exe")] +
+                list(args), timeout=90)
+        except subprocess.TimeoutExpired:
+            return None
+        return result.stdout.replace("\r", "").strip() if (
+            result.returncode == 0) else None
+
+    def describe(self):
+        """caption, style, client, content of the first shell window."""
+        line = self.probe(WINDOW_CLASS)
+        match = line and re.match(
+            r"caption=(.*) style=(\S+) client=(\S+) content=(\S+)$", line)
+        return match.groups() if match else ("no window",) * 4
+
+    def log(self):
+        try:
+            with open(self.log_path, encoding="utf-8") as file:
+                return file.read().splitlines()
+        except OSError:
+            return []
+
+    def wait_log(self, pattern, timeout=30.0):
+        regex = re.compile(pattern)
+        return wait_for(lambda: next(
+            (line for line in self.log() if regex.search(line)), None),
+            timeout)
+
+    def window_named(self, caption, timeout=30.0):
+        return wait_for(lambda: next(
+            (w for w in self.wine.windows() if w["name"] == caption), None),
+            timeout)
+
+    def close(self, window):
+        self.wine.display.request_close(window["id"])
+
+    def exit_code(self, timeout=30.0):
+        try:
+            return self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            return "still running"
+
+    def finish(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        self.output.close()
+
+
+# ------------------------------------------------------------- The cases
+
+def close_and_exit(checks, run, name):
+    """Closes every window of the run as a desktop would; it must exit 0."""
+    for window in run.wine.windows():
+        run.close(window)
+    checks.check(name + ": exit code after closing the window",
+                 run.exit_code(), 0)
+
+
+def check_runtime_released(checks, run, name):
+    """What every run on the test runtime leaves behind: nothing."""
+    log = run.log()
+    checks.check(name + ": the runtime's browser process ended by itself",
+                 run.wait_log("^browser process: ends", 15),
+                 "browser process: ends, the program released everything")
+    added, removed = set(), set()
+    for line in log:
+        match = re.match(r"(.*) (add|remove)_(\w+) token=(\d+)$", line)
+        if match:
+            (added if match.group(2) == "add" else removed).add(
+                (match.group(1), match.group(3), match.group(4)))
+    checks.check(name + ": event handlers added and not removed",
+                 sorted(added - removed), [])
+    faults = [line for line in log if re.search(
+        r"not implemented|released without Close|handlers registered|"
+        r"released once too often|completed twice|no such token|"
+        r"not allowed|single-threaded apartment", line)]
+    checks.check(name + ": calls the runtime did not expect", faults, [])
+    folders = [re.match(r"runtime: user data folder (.*) \(", line).group(1)
+               for line in log if line.startswith("runtime: user data folder")]
+    checks.true(name + ": a user data folder of its own, removed at exit",
+                len(folders) == 1 and "varnholt-" in folders[0] and
+                not os.path.exists(run.wine.unix_path(folders[0]) or "/"),
+                folders)
+
+
+def case_no_runtime(checks, wine, build):
+    for kind, args, caption, client in [
+            ("native", [], "varnholt", None),
+            ("views", ["--use-views"], "", "800x600")]:
+        name = "no runtime, " + kind
+        run = Run(wine, build, "no-runtime-" + kind,
+                  args + ["--url=http://127.0.0.1:9/"], runtime=False)
+        try:
+            found_caption, style, found_client, _ = run.describe()
+            checks.check(name + ": window caption", found_caption, caption)
+            checks.check(name + ": window style", style, NATIVE_STYLE)
+            if client:
+                checks.check(name + ": client area", found_client, client)
+            message = run.probe("--message", WINDOW_CLASS) or ""
+            checks.check(name + ": the window says what is missing and where "
+                         "to get it",
+                         [w for w in MISSING_RUNTIME_WORDS if w in message],
+                         MISSING_RUNTIME_WORDS)
+            close_and_exit(checks, run, name)
+        finally:
+            run.finish()
+
+
+def case_title(checks, wine, build):
+    url = "http://app.test/"
+    script = "%s title First title\n%s retitle Second title\n" % (url, url)
+    for kind, args in [("native", []), ("views", ["--use-views"])]:
+        name = "caption follows title, " + kind
+        run = Run(wine, build, "title-" + kind, args + ["--url=" + url],
+                  script)
+        try:
+            window = run.window_named("Second title")
+            checks.check(name + ": caption", window and window["name"],
+                         "Second title")
+            caption, style, client, content = run.describe()
+            checks.check(name + ": window style", style, NATIVE_STYLE)
+            if kind == "views":
+                checks.check(name + ": client area", client, "800x600")
+            checks.check(name + ": the page fills the content area", content,
+                         client)
+            if window:
+                # Resized as a user would: the page follows.
+                subprocess.run(["xdotool", "windowsize", str(window["id"]),
+                                "640", "480"], env=wine.env, check=False)
+                checks.true(name + ": the page follows the window's size",
+                            run.wait_log(r"put_Bounds 0,0,640,480$", 15),
+                            "put_Bounds 0,0,640,480")
+            checks.true(name + ": the runtime's own script dialogs are off",
+                        run.wait_log(
+                            "put_AreDefaultScriptDialogsEnabled 0$", 1),
+                        "put_AreDefaultScriptDialogsEnabled 0")
+            close_and_exit(checks, run, name)
+            check_runtime_released(checks, run, name)
+        finally:
+            run.finish()
+
+
+def case_failed_load(checks, wine, build):
+    for kind, args, url, status, error, code in [
+            ("native", [], "http://unreachable.test/?a=1&b=<2>", 12,
+             "ERR_CONNECTION_REFUSED", -102),
+            ("views", ["--use-views"], "http://nowhere.test/", 13,
+             "ERR_NAME_NOT_RESOLVED", -105)]:
+        name = "failed load, " + kind
+        run = Run(wine, build, "failed-" + kind, args + ["--url=" + url],
+                  "%s fail %d\n" % (url, status))
+        try:
+            line = run.wait_log("Navigate data:")
+            uri = line.split("Navigate ", 1)[1] if line else ""
+            checks.check(name + ": the error page loaded (decoded)",
+                         decode_data_uri(uri), error_page(url, error, code))
+            checks.true(name + ": and shown",
+                        run.wait_log("raises NavigationCompleted id=2 "
+                                     "success=1"), "completed")
+            close_and_exit(checks, run, name)
+            check_runtime_released(checks, run, name)
+        finally:
+            run.finish()
+
+
+def case_cancelled_load(checks, wine, build):
+    url = "http://stopped.test/"
+    name = "cancelled load"
+    run = Run(wine, build, "cancelled", ["--url=" + url], "%s fail 14\n" % url)
+    try:
+        run.wait_log("raises NavigationCompleted id=1")
+        time.sleep(1)
+        checks.check(name + ": no error page", [
+            line for line in run.log() if "Navigate data:" in line], [])
+        close_and_exit(checks, run, name)
+        check_runtime_released(checks, run, name)
+    finally:
+        run.finish()
+
+
+def case_bad_address(checks, wine, build):
+    name = "an address the runtime refuses"
+    run = Run(wine, build, "bad-address", ["--url=not an address"], "")
+    try:
+        line = run.wait_log("Navigate data:")
+        uri = line.split("Navigate ", 1)[1] if line else ""
+        checks.check(name + ": the error page",
+                     decode_data_uri(uri),
+                     error_page("not an address", "ERR_INVALID_URL", -300))
+        close_and_exit(checks, run, name)
+        check_runtime_released(checks, run, name)
+    finally:
+        run.finish()
+
+
+def case_frame(checks, wine, build):
+    url, frame = "http://app.test/", "http://frame.test/inner"
+    name = "failed sub-frame"
+    run = Run(wine, build, "frame", ["--url=" + url],
+              "%s frame-fail 13 %s\n" % (url, frame))
+    try:
+        line = run.wait_log("ExecuteScript ") or ""
+        match = re.search(r'\("([^"]*)", "(data:[^"]*)"\)', line)
+        checks.check(name + ": the frame gets the error page",
+                     match and (match.group(1),
+                                decode_data_uri(match.group(2))),
+                     (frame, error_page(frame, "ERR_NAME_NOT_RESOLVED", -105)))
+        checks.check(name + ": the main frame stays", [
+            line for line in run.log() if "Navigate data:" in line], [])
+        close_and_exit(checks, run, name)
+        check_runtime_released(checks, run, name)
+    finally:
+        run.finish()
+
+
+def case_popup(checks, wine, build):
+    url, popup = "http://app.test/", "http://app.test/popup"
+    script = ("%s title Opener\n%s popup %s\n%s title The popup\n"
+              % (url, url, popup, popup))
+    for kind, args in [("native", []), ("views", ["--use-views"])]:
+        name = "popup, " + kind
+        run = Run(wine, build, "popup-" + kind, args + ["--url=" + url],
+                  script)
+        try:
+            opener = run.window_named("Opener")
+            window = run.window_named("The popup")
+            checks.true(name + ": a window of its own", opener and window and
+                        opener["id"] != window["id"],
+                        "two windows")
+            checks.true(name + ": its web view is the new window",
+                        run.wait_log("popup %s opens in WebView #2, opener "
+                                     "WebView #1" % re.escape(popup)),
+                        "window.opener kept")
+            if kind == "views" and window:
+                checks.check(name + ": a Views window's size",
+                             (window["width"], window["height"]), (800, 600))
+            if window:
+                run.close(window)
+                gone = wait_for(lambda: not run.window_named("The popup", 0))
+                checks.true(name + ": closing the popup leaves the opener",
+                            gone and run.process.poll() is None and
+                            run.window_named("Opener", 1), "opener open")
+            close_and_exit(checks, run, name)
+            check_runtime_released(checks, run, name)
+        finally:
+            run.finish()
+
+
+def case_download(checks, wine, build):
+    url = "http://app.test/"
+    for kind, args, answer in [("native", [], "save"),
+                               ("views", ["--use-views"], "cancel")]:
+        name = "download, %s, %s" % (kind, answer)
+        target = "C:\\users\\%s\\Downloads\\saved-%s.txt" % (
+            getpass.getuser(), kind)
+        run = Run(wine, build, "download-" + kind, args + ["--url=" + url],
+                  "%s download report.txt Saved by varnholt\n" % url)
+        try:
+            unix_target = wine.unix_path(target)
+            if answer == "save":
+                checks.true(name + ": the save dialog opens on the suggested "
+                            "name, and the file is chosen",
+                            run.probe("--dialog", "Save As", "--file", target,
+                                      "--ok") is not None, "Save As")
+                checks.true(name + ": saved at the chosen path",
+                            run.wait_log("download report.txt: saved to %s$"
+                                         % re.escape(target)), target)
+                content = None
+                if unix_target and os.path.exists(unix_target):
+                    with open(unix_target) as file:
+                        content = file.read()
+                checks.check(name + ": its content", content,
+                             "Saved by varnholt")
+            else:
+                checks.true(name + ": the save dialog opens and is dismissed",
+                            run.probe("--dialog", "Save As", "--cancel")
+                            is not None, "Save As")
+                checks.true(name + ": the download is cancelled",
+                            run.wait_log("download report.txt: cancelled"),
+                            "cancelled")
+            close_and_exit(checks, run, name)
+            check_runtime_released(checks, run, name)
+        finally:
+            run.finish()
+
+
+def case_window_close(checks, wine, build):
+    url = "http://app.test/"
+    name = "window.close()"
+    run = Run(wine, build, "window-close", ["--url=" + url],
+              "%s close\n" % url)
+    try:
+        checks.check(name + ": the last window closes and the program exits "
+                     "with 0", run.exit_code(), 0)
+        check_runtime_released(checks, run, name)
+    finally:
+        run.finish()
+
+
+def case_renderer_dies(checks, wine, build):
+    url = "http://app.test/"
+    name = "renderer dies"
+    run = Run(wine, build, "crash", ["--url=" + url, "--use-views"],
+              "%s title Doomed\n%s crash\n" % (url, url))
+    try:
+        message = run.probe("--message", WINDOW_CLASS) or ""
+        checks.true(name + ": the window says so", "stopped working" in message,
+                    message)
+        close_and_exit(checks, run, name)
+        check_runtime_released(checks, run, name)
+    finally:
+        run.finish()
+
+
+def case_before_unload(checks, wine, build):
+    url = "http://app.test/"
+    name = "a page that asks before it is left"
+    run = Run(wine, build, "beforeunload", ["--url=" + url],
+              "%s title Unsaved\n%s beforeunload\n" % (url, url))
+    try:
+        window = run.window_named("Unsaved")
+        if window:
+            run.close(window)
+        checks.true(name + ": closing asks; Cancel keeps the window",
+                    run.probe("--dialog", "Leave site?", "--cancel")
+                    is not None, "Leave site?")
+        time.sleep(1)
+        checks.true(name + ": still open", run.process.poll() is None and
+                    run.window_named("Unsaved", 1), "open")
+        if window:
+            run.close(window)
+        checks.true(name + ": closing again asks; Leave closes it",
+                    run.probe("--dialog", "Leave site?", "--ok") is not None,
+                    "Leave site?")
+        checks.check(name + ": exit code", run.exit_code(), 0)
+        check_runtime_released(checks, run, name)
+    finally:
+        run.finish()
+
+
+def case_runtime_fails(checks, wine, build):
+    name = "a runtime that does not start"
+    run = Run(wine, build, "runtime-fails", ["--url=http://app.test/"],
+              "* environment-fails 80004005\n")
+    try:
+        message = run.probe("--message", WINDOW_CLASS) or ""
+        checks.true(name + ": the window says so, with the error",
+                    "could not be started" in message and
+                    "0x80004005" in message, message)
+        close_and_exit(checks, run, name)
+    finally:
+        run.finish()
+
+
+def case_installed_runtime(checks, wine, build):
+    name = "the installed runtime, found through the registry"
+    version_folder = "C:\\runtime\\120.0.2210.91"
+    dll_folder = wine.unix_path(version_folder + "\\EBWebView\\x64")
+    os.makedirs(dll_folder)
+    shutil.copy(os.path.join(build, "test_runtime", "WebView2Loader.dll"),
+                os.path.join(dll_folder, "EmbeddedBrowserWebView.dll"))
+    shutil.copy(os.path.join(build, "test_runtime",
+                             "test_runtime_browser.exe"), dll_folder)
+    added = wine.run([WINE, "reg", "add", RUNTIME_REGISTRY_KEY, "/v",
+                      "EBWebView", "/d", version_folder, "/reg:32", "/f"])
+    checks.check(name + ": registry value written", added.returncode, 0)
+    url = "http://app.test/"
+    run = Run(wine, build, "installed-runtime", ["--url=" + url],
+              "%s title Installed runtime\n" % url, runtime=False)
+    try:
+        checks.true(name + ": its entry point, as an installed runtime",
+                    run.wait_log("entry CreateWebViewEnvironmentWithOptions"
+                                 "Internal unknown=1 kind=0 options=null"),
+                    "CreateWebViewEnvironmentWithOptionsInternal")
+        window = run.window_named("Installed runtime")
+        checks.true(name + ": the page shows", window, "Installed runtime")
+        close_and_exit(checks, run, name)
+        check_runtime_released(checks, run, name)
+    finally:
+        run.finish()
+        wine.run([WINE, "reg", "delete", RUNTIME_REGISTRY_KEY, "/reg:32",
+                  "/f"])
+
+
+CASES = {
+    "no-runtime": case_no_runtime,
+    "title": case_title,
+    "failed-load": case_failed_load,
+    "cancelled-load": case_cancelled_load,
+    "bad-address": case_bad_address,
+    "frame": case_frame,
+    "popup": case_popup,
+    "download": case_download,
+    "window-close": case_window_close,
+    "renderer-dies": case_renderer_dies,
+    "before-unload": case_before_unload,
+    "runtime-fails": case_runtime_fails,
+    "installed-runtime": case_installed_runtime,
+}
+
+
+def main(argv):
+    if len(argv) < 2 or any(name not in CASES for name in argv[2:]):
+        sys.stderr.write(__doc__ + "\ncases: %s\n" % " ".join(CASES))
+        return 2
+    build = os.path.abspath(argv[1])
+    checks = Checks()
+    work = tempfile.mkdtemp(prefix="varnholt-image-")
+    wine = None
+    try:
+        wine = Wine(work)
+        for name in argv[2:] or CASES:
+            CASES[name](checks, wine, build)
+    finally:
+        if wine:
+            wine.close()
+        if os.environ.get("VARNHOLT_KEEP_IMAGE_RUNS"):
+            print("runs kept in %s" % work)
+        else:
+            shutil.rmtree(work, ignore_errors=True)
+    print("%d passed, %d failed" % (checks.passed, checks.failed))
+    return 1 if checks.failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
