@@ -44,6 +44,8 @@ void RunNested(void* data) {
 // Read the way ExecuteProcess reads it, so that both agree on which
 // processes are helpers.
 bool IsHelperProcess() {
+  if (!cef_engine::StartsHelperProcesses())
+    return false;
   platform_base::ScopedFrameworkCalls framework_calls;
   auto command_line = CefCommandLine::CreateCommandLine();
   command_line->InitFromString(GetCommandLineW());
@@ -129,9 +131,12 @@ int Core::ExecuteProcess() {
   SetGlobalCommandLine(argv);
   // Only the process type tells a helper from the browser process; the
   // engine starts its helpers with --type=<role>. A switch without a role
-  // names none: the browser process.
-  if (command_line->GetSwitchValue("type").empty())
+  // names none: the browser process. Nor is any process a helper where the
+  // engine starts none from this executable.
+  if (!cef_engine::StartsHelperProcesses() ||
+      command_line->GetSwitchValue("type").empty()) {
     return -1;
+  }
   return engine().RunSubprocess(argv);
 }
 

@@ -212,6 +212,12 @@ class Engine {
 // engine until the process ends.
 std::unique_ptr<Engine> CreateEngine();
 
+// Defined by the engine linked into the binary, as CreateEngine: whether
+// the engine starts its helper processes from this executable (with
+// --type=...). Where it does not, no process of this executable is a
+// helper, whatever its command line says.
+bool StartsHelperProcesses();
+
 }  // namespace cef_engine
 
 #endif  // PLATFORM_CORE_ENGINE_H_

@@ -269,9 +269,12 @@ def check_runtime_released(checks, run, name):
 def case_no_runtime(checks, wine, build):
     for kind, args, caption, client in [
             ("native", [], "varnholt", None),
-            ("views", ["--use-views"], "", "800x600")]:
+            ("views", ["--use-views"], "", "800x600"),
+            # WebView2 starts its own helpers: a process type changes
+            # nothing here.
+            ("a helper's switch", ["--type=renderer"], "varnholt", None)]:
         name = "no runtime, " + kind
-        run = Run(wine, build, "no-runtime-" + kind,
+        run = Run(wine, build, "no-runtime-" + kind.replace(" ", "-"),
                   args + ["--url=http://127.0.0.1:9/"], runtime=False)
         try:
             found_caption, style, found_client, _ = run.describe()

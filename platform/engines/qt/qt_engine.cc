@@ -23,6 +23,10 @@ std::unique_ptr<Engine> CreateEngine() {
   return std::make_unique<qt_engine::QtEngine>();
 }
 
+bool StartsHelperProcesses() {
+  return true;
+}
+
 }  // namespace cef_engine
 
 namespace qt_engine {

@@ -350,4 +350,8 @@ std::unique_ptr<Engine> CreateEngine() {
   return std::make_unique<scripted::ScriptedEngine>();
 }
 
+bool StartsHelperProcesses() {
+  return true;
+}
+
 }  // namespace cef_engine

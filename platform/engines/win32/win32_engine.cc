@@ -50,8 +50,8 @@ Win32Engine::~Win32Engine() {
 }
 
 int Win32Engine::RunSubprocess(const std::vector<std::string>& argv) {
-  // Nothing in this build starts helper processes, so none can be asked
-  // for; a stray --type=... run ends at once.
+  // Never asked: no process of this image is a helper
+  // (StartsHelperProcesses).
   return 0;
 }
 
@@ -624,6 +624,11 @@ namespace cef_engine {
 
 std::unique_ptr<Engine> CreateEngine() {
   return std::make_unique<win32_engine::Win32Engine>();
+}
+
+// WebView2 starts processes of its own, never this executable.
+bool StartsHelperProcesses() {
+  return false;
 }
 
 }  // namespace cef_engine
