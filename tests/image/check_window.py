@@ -80,11 +80,16 @@ class Checks:
         self.check(field, found if ok else "not: %s" % found, found)
 
 
-def wait_for(predicate, timeout=30.0, pause=0.1):
+# A loaded machine starts wine programs slowly: waits are generous, and
+# bounded.
+def wait_for(predicate, timeout=60.0, pause=0.1, stop=None):
+    """The predicate's first true value, or its last one when |timeout|
+    has passed or |stop| answers true."""
     deadline = time.monotonic() + timeout
     while True:
+        stopped = stop is not None and stop()
         value = predicate()
-        if value or time.monotonic() > deadline:
+        if value or stopped or time.monotonic() > deadline:
             return value
         time.sleep(pause)
 
@@ -182,7 +187,7 @@ class Run:
         try:
             result = self.wine.run(
                 [WINE, os.path.join(self.build, "window_probe.exe")] +
-                list(args), timeout=90)
+                list(args), timeout=150)
         except subprocess.TimeoutExpired:
             return None
         return result.stdout.replace("\r", "").strip() if (
@@ -202,25 +207,38 @@ class Run:
         except OSError:
             return []
 
-    def wait_log(self, pattern, timeout=30.0):
+    def ended(self):
+        return self.process.poll() is not None
+
+    def wait_log(self, pattern, timeout=60.0, after_exit=False):
+        """The first line of the runtime's log that matches; once the
+        program has ended only what it left (unless |after_exit|: the
+        runtime's browser process writes its last line after the program
+        has ended)."""
         regex = re.compile(pattern)
         return wait_for(lambda: next(
             (line for line in self.log() if regex.search(line)), None),
-            timeout)
+            timeout, stop=None if after_exit else self.ended)
 
-    def window_named(self, caption, timeout=30.0):
+    def window_named(self, caption, timeout=60.0):
         return wait_for(lambda: next(
             (w for w in self.wine.windows() if w["name"] == caption), None),
-            timeout)
+            timeout, stop=self.ended)
 
     def close(self, window):
         self.wine.display.request_close(window["id"])
 
-    def exit_code(self, timeout=30.0):
+    def exit_code(self, timeout=60.0):
         try:
             return self.process.wait(timeout)
         except subprocess.TimeoutExpired:
             return "still running"
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *unused):
+        self.finish()
 
     def finish(self):
         if self.process.poll() is None:
@@ -241,10 +259,10 @@ def close_and_exit(checks, run, name):
 
 def check_runtime_released(checks, run, name):
     """What every run on the test runtime leaves behind: nothing."""
-    log = run.log()
     checks.check(name + ": the runtime's browser process ended by itself",
-                 run.wait_log("^browser process: ends", 15),
+                 run.wait_log("^browser process: ends", 15, after_exit=True),
                  "browser process: ends, the program released everything")
+    log = run.log()
     added, removed = set(), set()
     for line in log:
         match = re.match(r"(.*) (add|remove)_(\w+) token=(\d+)$", line)
@@ -266,6 +284,11 @@ def check_runtime_released(checks, run, name):
                 folders)
 
 
+def close_and_check(checks, run, name):
+    close_and_exit(checks, run, name)
+    check_runtime_released(checks, run, name)
+
+
 def case_no_runtime(checks, wine, build):
     for kind, args, caption, client in [
             ("native", [], "varnholt", None),
@@ -274,9 +297,8 @@ def case_no_runtime(checks, wine, build):
             # nothing here.
             ("a helper's switch", ["--type=renderer"], "varnholt", None)]:
         name = "no runtime, " + kind
-        run = Run(wine, build, "no-runtime-" + kind.replace(" ", "-"),
-                  args + ["--url=http://127.0.0.1:9/"], runtime=False)
-        try:
+        with Run(wine, build, "no-runtime-" + kind.replace(" ", "-"),
+                 args + ["--url=http://127.0.0.1:9/"], runtime=False) as run:
             found_caption, style, found_client, _ = run.describe()
             checks.check(name + ": window caption", found_caption, caption)
             checks.check(name + ": window style", style, NATIVE_STYLE)
@@ -288,8 +310,6 @@ def case_no_runtime(checks, wine, build):
                          [w for w in MISSING_RUNTIME_WORDS if w in message],
                          MISSING_RUNTIME_WORDS)
             close_and_exit(checks, run, name)
-        finally:
-            run.finish()
 
 
 def case_title(checks, wine, build):
@@ -297,9 +317,8 @@ def case_title(checks, wine, build):
     script = "%s title First title\n%s retitle Second title\n" % (url, url)
     for kind, args in [("native", []), ("views", ["--use-views"])]:
         name = "caption follows title, " + kind
-        run = Run(wine, build, "title-" + kind, args + ["--url=" + url],
-                  script)
-        try:
+        with Run(wine, build, "title-" + kind, args + ["--url=" + url],
+                 script) as run:
             window = run.window_named("Second title")
             checks.check(name + ": caption", window and window["name"],
                          "Second title")
@@ -320,10 +339,7 @@ def case_title(checks, wine, build):
                         run.wait_log(
                             "put_AreDefaultScriptDialogsEnabled 0$", 1),
                         "put_AreDefaultScriptDialogsEnabled 0")
-            close_and_exit(checks, run, name)
-            check_runtime_released(checks, run, name)
-        finally:
-            run.finish()
+            close_and_check(checks, run, name)
 
 
 def case_failed_load(checks, wine, build):
@@ -333,9 +349,8 @@ def case_failed_load(checks, wine, build):
             ("views", ["--use-views"], "http://nowhere.test/", 13,
              "ERR_NAME_NOT_RESOLVED", -105)]:
         name = "failed load, " + kind
-        run = Run(wine, build, "failed-" + kind, args + ["--url=" + url],
-                  "%s fail %d\n" % (url, status))
-        try:
+        with Run(wine, build, "failed-" + kind, args + ["--url=" + url],
+                 "%s fail %d\n" % (url, status)) as run:
             line = run.wait_log("Navigate data:")
             uri = line.split("Navigate ", 1)[1] if line else ""
             checks.check(name + ": the error page loaded (decoded)",
@@ -343,48 +358,37 @@ def case_failed_load(checks, wine, build):
             checks.true(name + ": and shown",
                         run.wait_log("raises NavigationCompleted id=2 "
                                      "success=1"), "completed")
-            close_and_exit(checks, run, name)
-            check_runtime_released(checks, run, name)
-        finally:
-            run.finish()
+            close_and_check(checks, run, name)
 
 
 def case_cancelled_load(checks, wine, build):
     url = "http://stopped.test/"
     name = "cancelled load"
-    run = Run(wine, build, "cancelled", ["--url=" + url], "%s fail 14\n" % url)
-    try:
+    with Run(wine, build, "cancelled", ["--url=" + url],
+             "%s fail 14\n" % url) as run:
         run.wait_log("raises NavigationCompleted id=1")
         time.sleep(1)
         checks.check(name + ": no error page", [
             line for line in run.log() if "Navigate data:" in line], [])
-        close_and_exit(checks, run, name)
-        check_runtime_released(checks, run, name)
-    finally:
-        run.finish()
+        close_and_check(checks, run, name)
 
 
 def case_bad_address(checks, wine, build):
     name = "an address the runtime refuses"
-    run = Run(wine, build, "bad-address", ["--url=not an address"], "")
-    try:
+    with Run(wine, build, "bad-address", ["--url=not an address"], "") as run:
         line = run.wait_log("Navigate data:")
         uri = line.split("Navigate ", 1)[1] if line else ""
         checks.check(name + ": the error page",
                      decode_data_uri(uri),
                      error_page("not an address", "ERR_INVALID_URL", -300))
-        close_and_exit(checks, run, name)
-        check_runtime_released(checks, run, name)
-    finally:
-        run.finish()
+        close_and_check(checks, run, name)
 
 
 def case_frame(checks, wine, build):
     url, frame = "http://app.test/", "http://frame.test/inner"
     name = "failed sub-frame"
-    run = Run(wine, build, "frame", ["--url=" + url],
-              "%s frame-fail 13 %s\n" % (url, frame))
-    try:
+    with Run(wine, build, "frame", ["--url=" + url],
+             "%s frame-fail 13 %s\n" % (url, frame)) as run:
         line = run.wait_log("ExecuteScript ") or ""
         match = re.search(r'\("([^"]*)", "(data:[^"]*)"\)', line)
         checks.check(name + ": the frame gets the error page",
@@ -393,10 +397,7 @@ def case_frame(checks, wine, build):
                      (frame, error_page(frame, "ERR_NAME_NOT_RESOLVED", -105)))
         checks.check(name + ": the main frame stays", [
             line for line in run.log() if "Navigate data:" in line], [])
-        close_and_exit(checks, run, name)
-        check_runtime_released(checks, run, name)
-    finally:
-        run.finish()
+        close_and_check(checks, run, name)
 
 
 def case_popup(checks, wine, build):
@@ -405,9 +406,8 @@ def case_popup(checks, wine, build):
               % (url, url, popup, popup))
     for kind, args in [("native", []), ("views", ["--use-views"])]:
         name = "popup, " + kind
-        run = Run(wine, build, "popup-" + kind, args + ["--url=" + url],
-                  script)
-        try:
+        with Run(wine, build, "popup-" + kind, args + ["--url=" + url],
+                 script) as run:
             opener = run.window_named("Opener")
             window = run.window_named("The popup")
             checks.true(name + ": a window of its own", opener and window and
@@ -426,10 +426,7 @@ def case_popup(checks, wine, build):
                 checks.true(name + ": closing the popup leaves the opener",
                             gone and run.process.poll() is None and
                             run.window_named("Opener", 1), "opener open")
-            close_and_exit(checks, run, name)
-            check_runtime_released(checks, run, name)
-        finally:
-            run.finish()
+            close_and_check(checks, run, name)
 
 
 def case_download(checks, wine, build):
@@ -439,9 +436,8 @@ def case_download(checks, wine, build):
         name = "download, %s, %s" % (kind, answer)
         target = "C:\\users\\%s\\Downloads\\saved-%s.txt" % (
             getpass.getuser(), kind)
-        run = Run(wine, build, "download-" + kind, args + ["--url=" + url],
-                  "%s download report.txt Saved by varnholt\n" % url)
-        try:
+        with Run(wine, build, "download-" + kind, args + ["--url=" + url],
+                 "%s download report.txt Saved by varnholt\n" % url) as run:
             unix_target = wine.unix_path(target)
             if answer == "save":
                 checks.true(name + ": the save dialog opens on the suggested "
@@ -464,46 +460,35 @@ def case_download(checks, wine, build):
                 checks.true(name + ": the download is cancelled",
                             run.wait_log("download report.txt: cancelled"),
                             "cancelled")
-            close_and_exit(checks, run, name)
-            check_runtime_released(checks, run, name)
-        finally:
-            run.finish()
+            close_and_check(checks, run, name)
 
 
 def case_window_close(checks, wine, build):
     url = "http://app.test/"
     name = "window.close()"
-    run = Run(wine, build, "window-close", ["--url=" + url],
-              "%s close\n" % url)
-    try:
+    with Run(wine, build, "window-close", ["--url=" + url],
+             "%s close\n" % url) as run:
         checks.check(name + ": the last window closes and the program exits "
                      "with 0", run.exit_code(), 0)
         check_runtime_released(checks, run, name)
-    finally:
-        run.finish()
 
 
 def case_renderer_dies(checks, wine, build):
     url = "http://app.test/"
     name = "renderer dies"
-    run = Run(wine, build, "crash", ["--url=" + url, "--use-views"],
-              "%s title Doomed\n%s crash\n" % (url, url))
-    try:
+    with Run(wine, build, "crash", ["--url=" + url, "--use-views"],
+             "%s title Doomed\n%s crash\n" % (url, url)) as run:
         message = run.probe("--message", WINDOW_CLASS) or ""
-        checks.true(name + ": the window says so", "stopped working" in message,
-                    message)
-        close_and_exit(checks, run, name)
-        check_runtime_released(checks, run, name)
-    finally:
-        run.finish()
+        checks.true(name + ": the window says so",
+                    "stopped working" in message, message)
+        close_and_check(checks, run, name)
 
 
 def case_before_unload(checks, wine, build):
     url = "http://app.test/"
     name = "a page that asks before it is left"
-    run = Run(wine, build, "beforeunload", ["--url=" + url],
-              "%s title Unsaved\n%s beforeunload\n" % (url, url))
-    try:
+    with Run(wine, build, "beforeunload", ["--url=" + url],
+             "%s title Unsaved\n%s beforeunload\n" % (url, url)) as run:
         window = run.window_named("Unsaved")
         if window:
             run.close(window)
@@ -520,22 +505,17 @@ def case_before_unload(checks, wine, build):
                     "Leave site?")
         checks.check(name + ": exit code", run.exit_code(), 0)
         check_runtime_released(checks, run, name)
-    finally:
-        run.finish()
 
 
 def case_runtime_fails(checks, wine, build):
     name = "a runtime that does not start"
-    run = Run(wine, build, "runtime-fails", ["--url=http://app.test/"],
-              "* environment-fails 80004005\n")
-    try:
+    with Run(wine, build, "runtime-fails", ["--url=http://app.test/"],
+             "* environment-fails 80004005\n") as run:
         message = run.probe("--message", WINDOW_CLASS) or ""
         checks.true(name + ": the window says so, with the error",
                     "could not be started" in message and
                     "0x80004005" in message, message)
         close_and_exit(checks, run, name)
-    finally:
-        run.finish()
 
 
 def case_installed_runtime(checks, wine, build):
@@ -551,19 +531,19 @@ def case_installed_runtime(checks, wine, build):
                       "EBWebView", "/d", version_folder, "/reg:32", "/f"])
     checks.check(name + ": registry value written", added.returncode, 0)
     url = "http://app.test/"
-    run = Run(wine, build, "installed-runtime", ["--url=" + url],
-              "%s title Installed runtime\n" % url, runtime=False)
     try:
-        checks.true(name + ": its entry point, as an installed runtime",
-                    run.wait_log("entry CreateWebViewEnvironmentWithOptions"
-                                 "Internal unknown=1 kind=0 options=null"),
-                    "CreateWebViewEnvironmentWithOptionsInternal")
-        window = run.window_named("Installed runtime")
-        checks.true(name + ": the page shows", window, "Installed runtime")
-        close_and_exit(checks, run, name)
-        check_runtime_released(checks, run, name)
+        with Run(wine, build, "installed-runtime", ["--url=" + url],
+                "%s title Installed runtime\n" % url, runtime=False) as run:
+            checks.true(name + ": its entry point, as an installed runtime",
+                        run.wait_log("entry CreateWebViewEnvironmentWith"
+                                     "OptionsInternal unknown=1 kind=0 "
+                                     "options=null"),
+                        "CreateWebViewEnvironmentWithOptionsInternal")
+            window = run.window_named("Installed runtime")
+            checks.true(name + ": the page shows", window,
+                        "Installed runtime")
+            close_and_check(checks, run, name)
     finally:
-        run.finish()
         wine.run([WINE, "reg", "delete", RUNTIME_REGISTRY_KEY, "/reg:32",
                   "/f"])
 

@@ -13,7 +13,7 @@
 //     Waits for a dialog captioned TITLE, types PATH as its file name (a
 //     save dialog), and presses OK (Save, Leave) or Cancel.
 //
-// Exits 0, or 1 when what it waits for does not come within 30 seconds.
+// Exits 0, or 1 when what it waits for does not come within a minute.
 
 #include <windows.h>
 
@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr int kTries = 300;
+constexpr int kTries = 600;
 constexpr DWORD kPause = 100;
 
 std::string Utf8(const std::wstring& text) {
