@@ -479,8 +479,16 @@ def case_renderer_dies(checks, wine, build):
     with Run(wine, build, "crash", ["--url=" + url, "--use-views"],
              "%s title Doomed\n%s crash\n" % (url, url)) as run:
         message = run.probe("--message", WINDOW_CLASS) or ""
-        checks.true(name + ": the window says so",
-                    "stopped working" in message, message)
+        checks.true(name + ": the window says so, with the address",
+                    "The page stopped unexpectedly" in message and
+                    url in message, message)
+        checks.true(name + ": and in its caption",
+                    run.window_named("Doomed (the page stopped "
+                                     "unexpectedly)"), "(the page stopped)")
+        checks.true(name + ": Reload loads the page again",
+                    run.probe("--button", WINDOW_CLASS, "&Reload") is not None
+                    and run.wait_log(r"raises NavigationCompleted id=2 "
+                                     r"success=1"), "loaded again")
         close_and_check(checks, run, name)
 
 

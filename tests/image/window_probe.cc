@@ -9,6 +9,8 @@
 //   window_probe.exe --message CLASS
 //     Waits for the text a window of CLASS shows instead of a page and
 //     prints it.
+//   window_probe.exe --button CLASS TEXT
+//     Waits for a button TEXT in a window of CLASS and presses it.
 //   window_probe.exe --dialog TITLE [--file PATH] --ok|--cancel
 //     Waits for a dialog captioned TITLE, types PATH as its file name (a
 //     save dialog), and presses OK (Save, Leave) or Cancel.
@@ -111,6 +113,23 @@ int Message(const wchar_t* window_class) {
   return 1;
 }
 
+int Press(const wchar_t* window_class, const wchar_t* text) {
+  for (int tries = 0; tries < kTries; ++tries) {
+    HWND hwnd = FindWindowW(window_class, nullptr);
+    for (HWND button = hwnd ? FindWindowExW(hwnd, nullptr, L"Button", nullptr)
+                            : nullptr;
+         button; button = FindWindowExW(hwnd, button, L"Button", nullptr)) {
+      if (IsWindowVisible(button) && TextOf(button) == text) {
+        PostMessageW(button, BM_CLICK, 0, 0);
+        return 0;
+      }
+    }
+    Sleep(kPause);
+  }
+  std::fprintf(stderr, "window_probe: no such button\n");
+  return 1;
+}
+
 int Answer(const wchar_t* title, const wchar_t* file, bool ok) {
   HWND dialog = VisibleWindow(L"#32770", title);
   if (!dialog) {
@@ -145,6 +164,8 @@ int wmain(int argc, wchar_t** argv) {
     return Describe(argv[1]);
   if (argc == 3 && std::wcscmp(argv[1], L"--message") == 0)
     return Message(argv[2]);
+  if (argc == 4 && std::wcscmp(argv[1], L"--button") == 0)
+    return Press(argv[2], argv[3]);
   if (argc >= 4 && std::wcscmp(argv[1], L"--dialog") == 0) {
     const wchar_t* file = nullptr;
     int next = 3;
@@ -160,6 +181,7 @@ int wmain(int argc, wchar_t** argv) {
   std::fprintf(stderr,
                "usage: window_probe CLASS\n"
                "       window_probe --message CLASS\n"
+               "       window_probe --button CLASS TEXT\n"
                "       window_probe --dialog TITLE [--file PATH] "
                "--ok|--cancel\n");
   return 2;

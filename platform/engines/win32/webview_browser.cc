@@ -221,6 +221,7 @@ void WebViewBrowser::Load(FrameId frame, const std::string& url) {
     if (page_gone_) {
       // A new page brings a new renderer.
       page_gone_ = false;
+      page_stopped_ = false;
       message_.clear();
       UpdateVisibility();
       host_->OnContentChanged(id_);
@@ -243,6 +244,11 @@ void WebViewBrowser::Load(FrameId frame, const std::string& url) {
       script.c_str(),
       Callback<ICoreWebView2ExecuteScriptCompletedHandler>::Create(nullptr)
           .get());
+}
+
+void WebViewBrowser::Reload() {
+  if (page_stopped_)
+    Load(kMainFrameId, source_.empty() ? url_ : source_);
 }
 
 void WebViewBrowser::Navigate(const std::string& url) {
@@ -430,7 +436,8 @@ void WebViewBrowser::OnSourceChanged(ICoreWebView2* sender,
     return;
   const std::wstring uri =
       TakeString([&](LPWSTR* value) { return sender->get_Source(value); });
-  observer_->OnAddressChanged(id_, Utf8FromWide(uri));
+  source_ = Utf8FromWide(uri);
+  observer_->OnAddressChanged(id_, source_);
 }
 
 void WebViewBrowser::OnDocumentTitleChanged(ICoreWebView2* sender, IUnknown*) {
@@ -515,7 +522,9 @@ void WebViewBrowser::OnProcessFailed(
   switch (kind) {
     case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED:
       page_gone_ = true;
-      ShowMessage(kRendererGoneText);
+      page_stopped_ = true;
+      ShowMessage(std::wstring(kPageStoppedText) + L"\r\n\r\n" +
+                  WideFromUtf8(source_.empty() ? url_ : source_));
       break;
     case COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED:
       page_gone_ = true;

@@ -90,6 +90,9 @@ class WebViewBrowser : public std::enable_shared_from_this<WebViewBrowser> {
   void ShowMessage(std::wstring message);
   // The text shown instead of the page; empty while the page shows.
   const std::wstring& message() const { return message_; }
+  // The page stopped with its renderer; Reload loads it again.
+  bool page_stopped() const { return page_stopped_; }
+  void Reload();
 
   // The web view's place in the parent's client area.
   void SetBounds(const RECT& bounds);
@@ -172,6 +175,10 @@ class WebViewBrowser : public std::enable_shared_from_this<WebViewBrowser> {
   std::wstring message_;
   // The page is gone with its process; the next load brings one back.
   bool page_gone_ = false;
+  // ... with its renderer alone: the runtime can load it again.
+  bool page_stopped_ = false;
+  // The main frame's address.
+  std::string source_;
 
   Unload unload_ = Unload::kNone;
   // Navigations made to close the page: their ends report nothing.

@@ -29,6 +29,9 @@ constexpr DWORD kViewsWindowStyle =
 
 // Space around the message that stands for a page.
 constexpr int kTextMargin = 24;
+constexpr int kReloadId = 1;
+constexpr int kButtonWidth = 96;
+constexpr int kButtonHeight = 28;
 
 const wchar_t* Wide(const std::u16string& text) {
   static_assert(sizeof(wchar_t) == sizeof(char16_t));
@@ -239,6 +242,7 @@ void Win32Engine::CreateWindow(WindowId id,
     x = params.use_default_position ? CW_USEDEFAULT : params.x;
     y = params.use_default_position ? CW_USEDEFAULT : params.y;
   }
+  window->caption = Wide(params.title);
   // The window's messages find |window| from its first one on.
   Window* state = window.get();
   windows_[id] = std::move(window);
@@ -324,6 +328,21 @@ std::wstring Win32Engine::MessageFor(const Window* window) const {
   return it == browsers_.end() ? std::wstring() : it->second.view->message();
 }
 
+bool Win32Engine::PageStopped(const Window* window) const {
+  auto it = browsers_.find(window->browser);
+  return runtime_.state() == Runtime::State::kReady && it != browsers_.end() &&
+         it->second.view->page_stopped();
+}
+
+void Win32Engine::ShowCaption(Window* window) {
+  std::wstring shown = window->caption;
+  if (PageStopped(window))
+    shown = shown.empty() ? kPageStoppedAlone : shown + kPageStoppedCaption;
+  // Past our own WM_SETTEXT, which takes a caption of the program's.
+  DefWindowProcW(window->hwnd, WM_SETTEXT, 0,
+                 reinterpret_cast<LPARAM>(shown.c_str()));
+}
+
 void Win32Engine::Layout(Window* window) {
   RECT client;
   GetClientRect(window->hwnd, &client);
@@ -332,6 +351,9 @@ void Win32Engine::Layout(Window* window) {
     browser->second.view->SetBounds(client);
 
   const std::wstring text = MessageFor(window);
+  const bool stopped = PageStopped(window);
+  if (window->reload && !stopped)
+    ::ShowWindow(window->reload, SW_HIDE);
   if (text.empty()) {
     if (window->message)
       ::ShowWindow(window->message, SW_HIDE);
@@ -355,9 +377,12 @@ void Win32Engine::Layout(Window* window) {
   if (shown != text)
     SetWindowTextW(window->message, text.c_str());
 
-  // As wide as the window allows, as tall as its lines, centred.
+  // As wide as the window allows, as tall as its lines, centred with the
+  // button below it, if any.
+  const int button_room = stopped ? kButtonHeight + kTextMargin : 0;
   const int width = std::max<int>(client.right - 2 * kTextMargin, 1);
-  const int room = std::max<int>(client.bottom - 2 * kTextMargin, 1);
+  const int room =
+      std::max<int>(client.bottom - 2 * kTextMargin - button_room, 1);
   MoveWindow(window->message, kTextMargin, kTextMargin, width, room, FALSE);
   const int lines =
       static_cast<int>(SendMessageW(window->message, EM_GETLINECOUNT, 0, 0));
@@ -370,9 +395,33 @@ void Win32Engine::Layout(Window* window) {
   ReleaseDC(window->message, dc);
   const int height = std::min<int>(
       room, lines * (metrics.tmHeight + metrics.tmExternalLeading) + 4);
-  MoveWindow(window->message, kTextMargin, kTextMargin + (room - height) / 2,
-             width, height, TRUE);
+  const int top = kTextMargin + (room - height) / 2;
+  MoveWindow(window->message, kTextMargin, top, width, height, TRUE);
   ::ShowWindow(window->message, SW_SHOWNA);
+
+  if (!stopped)
+    return;
+  if (!window->reload) {
+    window->reload = CreateWindowExW(
+        0, L"BUTTON", L"&Reload", WS_CHILD | WS_TABSTOP | BS_DEFPUSHBUTTON, 0,
+        0, 0, 0, window->hwnd,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(kReloadId)), instance_,
+        nullptr);
+    if (!window->reload)
+      return;
+    SendMessageW(window->reload, WM_SETFONT,
+                 reinterpret_cast<WPARAM>(
+                     font_ ? font_ : GetStockObject(DEFAULT_GUI_FONT)),
+                 FALSE);
+  }
+  MoveWindow(window->reload, (client.right - kButtonWidth) / 2,
+             top + height + kTextMargin, kButtonWidth, kButtonHeight, TRUE);
+  if (!IsWindowVisible(window->reload)) {
+    ::ShowWindow(window->reload, SW_SHOWNA);
+    // Enter or space reloads, as the button has the keyboard.
+    if (GetActiveWindow() == window->hwnd)
+      SetFocus(window->reload);
+  }
 }
 
 // --------------------------------------------------------------- Browsers
@@ -535,8 +584,10 @@ void Win32Engine::OnContentChanged(BrowserId browser) {
   auto it = browsers_.find(browser);
   if (it == browsers_.end())
     return;
-  if (Window* window = WindowFor(it->second.window))
+  if (Window* window = WindowFor(it->second.window)) {
     Layout(window);
+    ShowCaption(window);
+  }
 }
 
 void Win32Engine::OnBrowserProcessStarted(UINT32 process_id) {
@@ -604,10 +655,27 @@ LRESULT Win32Engine::HandleMessage(Window* window,
         it->second.view->NotifyParentMoved();
       break;
     case WM_SETFOCUS:
+      if (window->reload && IsWindowVisible(window->reload)) {
+        SetFocus(window->reload);
+        return 0;
+      }
       // The page takes the keyboard whenever its window does.
       if (auto it = browsers_.find(window->browser); it != browsers_.end())
         it->second.view->Focus();
       return 0;
+    case WM_SETTEXT:
+      // The program's caption (SetWindowText reaches here); shown with the
+      // note of a stopped page while there is one.
+      window->caption = lparam ? reinterpret_cast<const wchar_t*>(lparam) : L"";
+      ShowCaption(window);
+      return TRUE;
+    case WM_COMMAND:
+      if (LOWORD(wparam) == kReloadId && HIWORD(wparam) == BN_CLICKED) {
+        if (auto it = browsers_.find(window->browser); it != browsers_.end())
+          it->second.view->Reload();
+        return 0;
+      }
+      break;
     case WM_CTLCOLORSTATIC:
       // The message (a read-only edit) on the window's own background.
       SetTextColor(reinterpret_cast<HDC>(wparam),

@@ -75,6 +75,11 @@ class Win32Engine : public cef_engine::Engine, private WebViewBrowser::Host {
     // Says why no page shows, when none can; a read-only edit control, so
     // that the text can be selected and copied. Made when first needed.
     HWND message = nullptr;
+    // Below it when the page stopped with its renderer.
+    HWND reload = nullptr;
+    // The caption the program gave; the window shows it with a note while
+    // its page is stopped.
+    std::wstring caption;
   };
 
   struct Browser {
@@ -121,6 +126,9 @@ class Win32Engine : public cef_engine::Engine, private WebViewBrowser::Host {
   void Layout(Window* window);
   // What |window| says instead of a page; empty while a page shows.
   std::wstring MessageFor(const Window* window) const;
+  bool PageStopped(const Window* window) const;
+  // Shows the program's caption, with the note of a stopped page if need be.
+  void ShowCaption(Window* window);
   HWND WindowOfBrowser(cef_engine::BrowserId browser);
   // Makes sure that a message to run the queued tasks is on its way.
   void ScheduleTasks();
