@@ -184,14 +184,32 @@ class Run:
 
     def probe(self, *args):
         """What window_probe.exe answers, or None when it fails."""
-        try:
-            result = self.wine.run(
+        # Its output goes to files, not pipes: a process wine starts
+        # meanwhile may hold a pipe open long after the probe has ended.
+        with tempfile.TemporaryFile("w+") as out, \
+                tempfile.TemporaryFile("w+") as err:
+            probe = subprocess.Popen(
                 [WINE, os.path.join(self.build, "window_probe.exe")] +
-                list(args), timeout=150)
-        except subprocess.TimeoutExpired:
-            return None
-        return result.stdout.replace("\r", "").strip() if (
-            result.returncode == 0) else None
+                list(args), env=self.wine.env, stdout=out, stderr=err)
+            try:
+                code = probe.wait(150)
+            except subprocess.TimeoutExpired:
+                probe.kill()
+                probe.wait()
+                self.note("window_probe %s: timed out" % " ".join(args))
+                return None
+            out.seek(0)
+            err.seek(0)
+            if code != 0:
+                self.note("window_probe %s: %s" % (" ".join(args),
+                                                  err.read().strip()))
+                return None
+            return out.read().replace("\r", "").strip()
+
+    def note(self, text):
+        """Kept beside the program's own output, for a failure's reader."""
+        self.output.write("check_window: %s\n" % text)
+        self.output.flush()
 
     def describe(self):
         """caption, style, client, content of the first shell window."""
@@ -515,6 +533,23 @@ def case_before_unload(checks, wine, build):
         check_runtime_released(checks, run, name)
 
 
+def case_alert_loop(checks, wine, build):
+    url = "http://app.test/"
+    name = "a page that opens alert after alert"
+    title = "http://app.test says"
+    with Run(wine, build, "alert-loop", ["--url=" + url],
+             "%s title Alerts\n%s alerts 6 Again!\n" % (url, url)) as run:
+        checks.true(name + ": the first alert, under the page's origin",
+                    run.probe("--dialog", title, "--ok") is not None, title)
+        checks.true(name + ": the second offers to stop the page's dialogs",
+                    run.probe("--dialog", title, "--check", "--ok")
+                    is not None, "stopped")
+        checks.true(name + ": the others are answered without a dialog",
+                    run.wait_log("alert 6 of 6 answered at once"),
+                    "answered at once")
+        close_and_check(checks, run, name)
+
+
 def case_runtime_fails(checks, wine, build):
     name = "a runtime that does not start"
     with Run(wine, build, "runtime-fails", ["--url=http://app.test/"],
@@ -568,6 +603,7 @@ CASES = {
     "window-close": case_window_close,
     "renderer-dies": case_renderer_dies,
     "before-unload": case_before_unload,
+    "alert-loop": case_alert_loop,
     "runtime-fails": case_runtime_fails,
     "installed-runtime": case_installed_runtime,
 }

@@ -11,9 +11,10 @@
 //     prints it.
 //   window_probe.exe --button CLASS TEXT
 //     Waits for a button TEXT in a window of CLASS and presses it.
-//   window_probe.exe --dialog TITLE [--file PATH] --ok|--cancel
+//   window_probe.exe --dialog TITLE [--file PATH] [--check] --ok|--cancel
 //     Waits for a dialog captioned TITLE, types PATH as its file name (a
-//     save dialog), and presses OK (Save, Leave) or Cancel.
+//     save dialog), checks its check box, and presses OK (Save, Leave) or
+//     Cancel.
 //
 // Exits 0, or 1 when what it waits for does not come within a minute.
 
@@ -130,8 +131,40 @@ int Press(const wchar_t* window_class, const wchar_t* text) {
   return 1;
 }
 
-int Answer(const wchar_t* title, const wchar_t* file, bool ok) {
-  HWND dialog = VisibleWindow(L"#32770", title);
+// Marks a dialog this probe (or an earlier one) has answered: a window
+// handle may come back for the next dialog as soon as this one is gone.
+constexpr wchar_t kAnswered[] = L"VarnholtProbeAnswered";
+
+struct DialogSearch {
+  const wchar_t* title;
+  HWND found;
+};
+
+BOOL CALLBACK FindUnanswered(HWND hwnd, LPARAM lparam) {
+  auto* search = reinterpret_cast<DialogSearch*>(lparam);
+  wchar_t window_class[16] = {};
+  GetClassNameW(hwnd, window_class, 16);
+  if (std::wcscmp(window_class, L"#32770") == 0 && IsWindowVisible(hwnd) &&
+      !GetPropW(hwnd, kAnswered) && TextOf(hwnd) == search->title) {
+    search->found = hwnd;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+HWND UnansweredDialog(const wchar_t* title) {
+  for (int tries = 0; tries < kTries; ++tries) {
+    DialogSearch search{title, nullptr};
+    EnumWindows(&FindUnanswered, reinterpret_cast<LPARAM>(&search));
+    if (search.found)
+      return search.found;
+    Sleep(kPause);
+  }
+  return nullptr;
+}
+
+int Answer(const wchar_t* title, const wchar_t* file, bool check, bool ok) {
+  HWND dialog = UnansweredDialog(title);
   if (!dialog) {
     std::fprintf(stderr, "window_probe: no such dialog\n");
     return 1;
@@ -145,11 +178,24 @@ int Answer(const wchar_t* title, const wchar_t* file, bool ok) {
       return 1;
     }
   }
+  if (check) {
+    HWND box = FindWindowExW(dialog, nullptr, L"Button", nullptr);
+    while (box &&
+           (GetWindowLongW(box, GWL_STYLE) & BS_TYPEMASK) != BS_AUTOCHECKBOX)
+      box = FindWindowExW(dialog, box, L"Button", nullptr);
+    if (!box) {
+      std::fprintf(stderr, "window_probe: the dialog has no check box\n");
+      return 1;
+    }
+    SendMessageW(box, BM_SETCHECK, BST_CHECKED, 0);
+  }
+  SetPropW(dialog, kAnswered, reinterpret_cast<HANDLE>(1));
   PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(ok ? IDOK : IDCANCEL, BN_CLICKED),
                0);
-  // Answered once it is gone.
+  // Answered once it is gone (its handle then names no window, or another
+  // one, unmarked).
   for (int tries = 0; tries < kTries; ++tries) {
-    if (!IsWindow(dialog))
+    if (!IsWindow(dialog) || !GetPropW(dialog, kAnswered))
       return 0;
     Sleep(kPause);
   }
@@ -168,21 +214,29 @@ int wmain(int argc, wchar_t** argv) {
     return Press(argv[2], argv[3]);
   if (argc >= 4 && std::wcscmp(argv[1], L"--dialog") == 0) {
     const wchar_t* file = nullptr;
-    int next = 3;
-    if (argc == 6 && std::wcscmp(argv[3], L"--file") == 0) {
-      file = argv[4];
-      next = 5;
+    bool check = false;
+    int answer = -1;
+    bool valid = true;
+    for (int i = 3; i < argc && valid; ++i) {
+      if (std::wcscmp(argv[i], L"--file") == 0 && i + 1 < argc)
+        file = argv[++i];
+      else if (std::wcscmp(argv[i], L"--check") == 0)
+        check = true;
+      else if (std::wcscmp(argv[i], L"--ok") == 0)
+        answer = 1;
+      else if (std::wcscmp(argv[i], L"--cancel") == 0)
+        answer = 0;
+      else
+        valid = false;
     }
-    if (next == argc - 1 && (std::wcscmp(argv[next], L"--ok") == 0 ||
-                             std::wcscmp(argv[next], L"--cancel") == 0)) {
-      return Answer(argv[2], file, std::wcscmp(argv[next], L"--ok") == 0);
-    }
+    if (valid && answer >= 0)
+      return Answer(argv[2], file, check, answer == 1);
   }
   std::fprintf(stderr,
                "usage: window_probe CLASS\n"
                "       window_probe --message CLASS\n"
                "       window_probe --button CLASS TEXT\n"
-               "       window_probe --dialog TITLE [--file PATH] "
+               "       window_probe --dialog TITLE [--file PATH] [--check] "
                "--ok|--cancel\n");
   return 2;
 }

@@ -9,6 +9,7 @@ namespace {
 
 constexpr WORD kMessageId = 100;
 constexpr WORD kTextId = 101;
+constexpr WORD kStopId = 102;
 constexpr WORD kButtonClass = 0x0080;
 constexpr WORD kEditClass = 0x0081;
 constexpr WORD kStaticClass = 0x0082;
@@ -18,6 +19,7 @@ constexpr short kWidth = 250;
 constexpr short kMargin = 7;
 constexpr short kLineHeight = 8;
 constexpr short kEditHeight = 14;
+constexpr short kCheckHeight = 10;
 constexpr short kButtonWidth = 50;
 constexpr short kButtonHeight = 14;
 // The longest message shown whole, in pixels; a longer one is cut.
@@ -86,6 +88,7 @@ class DialogTemplate {
 struct DialogState {
   std::wstring message;
   std::wstring* text = nullptr;
+  bool* stop_more = nullptr;
 };
 
 void MoveBy(HWND dialog, int id, int dy) {
@@ -119,8 +122,10 @@ void FitMessage(HWND dialog, const std::wstring& message) {
   SetWindowPos(label, nullptr, 0, 0, room.right - room.left,
                room.bottom - room.top + dy,
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-  for (int id : {static_cast<int>(kTextId), IDOK, IDCANCEL})
+  for (int id :
+       {static_cast<int>(kTextId), static_cast<int>(kStopId), IDOK, IDCANCEL}) {
     MoveBy(dialog, id, dy);
+  }
   RECT frame;
   GetWindowRect(dialog, &frame);
   SetWindowPos(dialog, nullptr, frame.left, frame.top - dy / 2,
@@ -165,6 +170,13 @@ INT_PTR CALLBACK DialogProc(HWND dialog,
       return TRUE;
     }
     case WM_COMMAND:
+      if (LOWORD(wparam) == IDOK || LOWORD(wparam) == IDCANCEL) {
+        // The check box counts whichever way the dialog goes.
+        if (state->stop_more) {
+          *state->stop_more =
+              IsDlgButtonChecked(dialog, kStopId) == BST_CHECKED;
+        }
+      }
       if (LOWORD(wparam) == IDOK) {
         if (HWND edit = GetDlgItem(dialog, kTextId); edit && state->text) {
           std::wstring text(GetWindowTextLengthW(edit) + 1, L'\0');
@@ -184,35 +196,56 @@ INT_PTR CALLBACK DialogProc(HWND dialog,
   return FALSE;
 }
 
-// A dialog with the message, an answer field (prompts only) and two
-// buttons.
+struct DialogSpec {
+  std::wstring title;
+  std::wstring message;
+  // Prompts: an answer field.
+  bool with_text = false;
+  // From a page's second dialog on: a check box that stops it opening more.
+  bool offer_stop = false;
+  const wchar_t* accept = L"OK";
+  // Null: the accept button alone (an alert).
+  const wchar_t* reject = L"Cancel";
+};
+
+// A dialog with the message, an answer field, the check box and one or two
+// buttons, as |spec| says. Answers whether it was accepted.
 bool RunDialog(HWND owner,
-               const std::wstring& title,
-               const std::wstring& message,
-               bool with_text,
-               const wchar_t* accept,
-               const wchar_t* reject,
-               std::wstring* text) {
+               const DialogSpec& spec,
+               std::wstring* text,
+               bool* stop_more) {
   short y = kMargin + kLineHeight + kMargin;
   const short text_y = y;
-  if (with_text)
+  if (spec.with_text)
     y += kEditHeight + kMargin;
+  const short check_y = y;
+  if (spec.offer_stop)
+    y += kCheckHeight + kMargin;
   const short buttons_y = y;
   const short height = buttons_y + kButtonHeight + kMargin;
-  DialogTemplate dialog(title, height, with_text ? 4 : 3);
+  DialogTemplate dialog(
+      spec.title, height,
+      static_cast<WORD>(2 + spec.with_text + spec.offer_stop + !!spec.reject));
   dialog.AddItem(SS_LEFT | SS_NOPREFIX, kMargin, kMargin, kWidth - 2 * kMargin,
                  kLineHeight, kMessageId, kStaticClass, L"");
-  if (with_text) {
+  if (spec.with_text) {
     dialog.AddItem(ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, kMargin, text_y,
                    kWidth - 2 * kMargin, kEditHeight, kTextId, kEditClass, L"");
   }
-  const short cancel_x = kWidth - kMargin - kButtonWidth;
-  const short accept_x = cancel_x - 4 - kButtonWidth;
+  if (spec.offer_stop) {
+    dialog.AddItem(BS_AUTOCHECKBOX | WS_TABSTOP, kMargin, check_y,
+                   kWidth - 2 * kMargin, kCheckHeight, kStopId, kButtonClass,
+                   L"&Don't let this page open more dialogs");
+  }
+  const short last_x = kWidth - kMargin - kButtonWidth;
+  const short accept_x = spec.reject ? last_x - 4 - kButtonWidth : last_x;
   dialog.AddItem(BS_DEFPUSHBUTTON | WS_TABSTOP, accept_x, buttons_y,
-                 kButtonWidth, kButtonHeight, IDOK, kButtonClass, accept);
-  dialog.AddItem(BS_PUSHBUTTON | WS_TABSTOP, cancel_x, buttons_y, kButtonWidth,
-                 kButtonHeight, IDCANCEL, kButtonClass, reject);
-  DialogState state{message, text};
+                 kButtonWidth, kButtonHeight, IDOK, kButtonClass, spec.accept);
+  if (spec.reject) {
+    dialog.AddItem(BS_PUSHBUTTON | WS_TABSTOP, last_x, buttons_y, kButtonWidth,
+                   kButtonHeight, IDCANCEL, kButtonClass, spec.reject);
+  }
+  DialogState state{spec.message, text, stop_more};
   return DialogBoxIndirectParamW(GetModuleHandleW(nullptr), dialog.get(), owner,
                                  &DialogProc,
                                  reinterpret_cast<LPARAM>(&state)) == 1;
@@ -236,25 +269,34 @@ bool RunScriptDialog(HWND owner,
                      COREWEBVIEW2_SCRIPT_DIALOG_KIND kind,
                      const std::wstring& page_uri,
                      const std::wstring& message,
-                     std::wstring* text) {
+                     std::wstring* text,
+                     bool offer_stop,
+                     bool* stop_more) {
+  if (stop_more)
+    *stop_more = false;
+  DialogSpec spec;
   const std::wstring origin = OriginOf(page_uri);
-  const std::wstring title =
-      origin.empty() ? L"This page says" : origin + L" says";
+  spec.title = origin.empty() ? L"This page says" : origin + L" says";
+  spec.message = message;
+  spec.offer_stop = offer_stop;
   switch (kind) {
     case COREWEBVIEW2_SCRIPT_DIALOG_KIND_ALERT:
-      MessageBoxW(owner, message.c_str(), title.c_str(), MB_OK);
+      spec.reject = nullptr;
+      RunDialog(owner, spec, nullptr, stop_more);
       return true;
     case COREWEBVIEW2_SCRIPT_DIALOG_KIND_CONFIRM:
-      return MessageBoxW(owner, message.c_str(), title.c_str(), MB_OKCANCEL) ==
-             IDOK;
+      return RunDialog(owner, spec, nullptr, stop_more);
     case COREWEBVIEW2_SCRIPT_DIALOG_KIND_PROMPT:
-      return RunDialog(owner, title, message, true, L"OK", L"Cancel", text);
+      spec.with_text = true;
+      return RunDialog(owner, spec, text, stop_more);
     case COREWEBVIEW2_SCRIPT_DIALOG_KIND_BEFOREUNLOAD:
       // What the page says here is not shown: browsers stopped showing it
       // long ago, as pages used it to keep users from leaving.
-      return RunDialog(owner, L"Leave site?",
-                       L"Changes you made may not be saved.", false, L"Leave",
-                       L"Cancel", nullptr);
+      spec.title = L"Leave site?";
+      spec.message = L"Changes you made may not be saved.";
+      spec.offer_stop = false;
+      spec.accept = L"Leave";
+      return RunDialog(owner, spec, nullptr, nullptr);
   }
   return false;
 }

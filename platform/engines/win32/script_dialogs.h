@@ -19,12 +19,17 @@ namespace win32_engine {
 // modally, and answers whether the user accepted it (OK; Leave). For a
 // prompt, |text| holds the suggested answer on entry and the user's answer
 // on return. The caption names the page's origin, so that a page cannot
-// pass its dialog off as the program's.
+// pass its dialog off as the program's, and the page's text is plain text.
+// With |offer_stop| (not for the question whether to leave) a check box
+// lets the user stop the page from opening more; |stop_more| says whether
+// it was checked.
 bool RunScriptDialog(HWND owner,
                      COREWEBVIEW2_SCRIPT_DIALOG_KIND kind,
                      const std::wstring& page_uri,
                      const std::wstring& message,
-                     std::wstring* text);
+                     std::wstring* text,
+                     bool offer_stop,
+                     bool* stop_more);
 
 // The origin of |uri| (scheme://host:port), or empty when it has none.
 std::wstring OriginOf(const std::wstring& uri);

@@ -349,9 +349,12 @@ void WebViewBrowser::OnNavigationStarting(
     return;
   }
   navigations_[navigation] = std::move(uri);
-  // A new document: the frames of the old one are gone.
+  // A new document: the frames of the old one are gone, and its dialogs
+  // count from none again.
   failed_frames_.clear();
   frame_navigations_.clear();
+  dialogs_shown_ = 0;
+  dialogs_stopped_ = false;
   SetLoading(true);
   if (!closed_)
     observer_->OnLoadStarted(id_, kMainFrameId);
@@ -476,12 +479,23 @@ void WebViewBrowser::OnScriptDialogOpening(
     ICoreWebView2ScriptDialogOpeningEventArgs* args) {
   COREWEBVIEW2_SCRIPT_DIALOG_KIND kind = COREWEBVIEW2_SCRIPT_DIALOG_KIND_ALERT;
   args->get_Kind(&kind);
+  const bool leave = kind == COREWEBVIEW2_SCRIPT_DIALOG_KIND_BEFOREUNLOAD;
+  if (dialogs_stopped_) {
+    // The user stopped this page's dialogs: each is answered as cancelled
+    // at once, and the page is left without asking.
+    if (leave)
+      args->Accept();
+    return;
+  }
+  const bool offer_stop = !leave && dialogs_shown_ > 0;
+  if (!leave)
+    ++dialogs_shown_;
   ComPtr<ICoreWebView2Deferral> deferral;
   args->GetDeferral(deferral.Receive());
   ComPtr<ICoreWebView2ScriptDialogOpeningEventArgs> request = args;
   std::weak_ptr<WebViewBrowser> self = weak_from_this();
   // A modal dialog waits for a task of its own, never inside the event.
-  host_->PostTask([self, request, deferral, kind] {
+  host_->PostTask([self, request, deferral, kind, offer_stop] {
     std::shared_ptr<WebViewBrowser> browser = self.lock();
     if (!browser || browser->closed_) {
       // Dismissed with its page.
@@ -495,8 +509,11 @@ void WebViewBrowser::OnScriptDialogOpening(
         TakeString([&](LPWSTR* value) { return request->get_Message(value); });
     std::wstring text = TakeString(
         [&](LPWSTR* value) { return request->get_DefaultText(value); });
-    const bool accepted =
-        RunScriptDialog(browser->parent_, kind, uri, message, &text);
+    bool stop_more = false;
+    const bool accepted = RunScriptDialog(browser->parent_, kind, uri, message,
+                                          &text, offer_stop, &stop_more);
+    if (stop_more)
+      browser->dialogs_stopped_ = true;
     if (accepted) {
       if (kind == COREWEBVIEW2_SCRIPT_DIALOG_KIND_PROMPT)
         request->put_ResultText(text.c_str());

@@ -180,6 +180,11 @@ class WebViewBrowser : public std::enable_shared_from_this<WebViewBrowser> {
   // The main frame's address.
   std::string source_;
 
+  // The page's dialogs in its current document; after the first, the user
+  // may stop it from opening more, until it loads another document.
+  int dialogs_shown_ = 0;
+  bool dialogs_stopped_ = false;
+
   Unload unload_ = Unload::kNone;
   // Navigations made to close the page: their ends report nothing.
   std::set<UINT64> close_navigations_;

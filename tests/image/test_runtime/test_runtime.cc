@@ -18,6 +18,8 @@
 //                                 whose content is TEXT
 //   ADDRESS frame-fail STATUS URL once loaded: a sub-frame's load of URL
 //                                 fails
+//   ADDRESS alerts N TEXT         once loaded: alert(TEXT) N times, one
+//                                 after the other
 //   ADDRESS close                 once loaded: window.close()
 //   ADDRESS crash                 once loaded: the renderer process dies
 //   * environment-fails HRESULT   the environment is not created
@@ -1543,6 +1545,31 @@ void OpenPopup(WebView* view, const std::wstring& address) {
   ReleaseObject(args);
 }
 
+// The |index|-th of |count| alerts, and the ones after it once it is
+// answered.
+void Alert(WebView* view, int index, int count, const std::wstring& text) {
+  if (index > count || view->closed)
+    return;
+  auto* args = New<ScriptDialogArgs>(ScriptDialogKind());
+  args->uri = view->source;
+  args->kind = 0;  // Alert.
+  args->message = text;
+  args->continuation = std::make_shared<Continuation>();
+  AddRefObject(args);
+  AddRefObject(view);
+  args->continuation->then = [view, args, index, count, text] {
+    Log(L"%ls: alert %d of %d answered %ls", Name(view).c_str(), index, count,
+        args->continuation->deferred ? L"by the user" : L"at once");
+    ReleaseObject(args);
+    Alert(view, index + 1, count, text);
+    ReleaseObject(view);
+  };
+  Log(L"%ls raises ScriptDialogOpening alert %d", Name(view).c_str(), index);
+  view->handlers.Raise(kScriptDialogOpening, view, args);
+  GoOn(args->continuation);
+  ReleaseObject(args);
+}
+
 void RunPageActions(WebView* view) {
   for (const Rule& rule : view->page_rules) {
     AddRefObject(view);
@@ -1562,6 +1589,10 @@ void RunPageActions(WebView* view) {
         OpenPopup(view, rule.argument);
       } else if (rule.action == L"download") {
         StartDownload(view, rule.argument);
+      } else if (rule.action == L"alerts") {
+        const size_t space = rule.argument.find(L' ');
+        Alert(view, 1, std::stoi(rule.argument.substr(0, space)),
+              rule.argument.substr(space + 1));
       } else if (rule.action == L"close") {
         Log(L"%ls raises WindowCloseRequested", Name(view).c_str());
         view->handlers.Raise(kWindowCloseRequested, view,
