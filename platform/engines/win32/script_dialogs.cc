@@ -167,7 +167,9 @@ INT_PTR CALLBACK DialogProc(HWND dialog,
         SetFocus(edit);
         return FALSE;
       }
-      return TRUE;
+      // The default button has the keyboard, not the check box before it.
+      SetFocus(GetDlgItem(dialog, IDOK));
+      return FALSE;
     }
     case WM_COMMAND:
       if (LOWORD(wparam) == IDOK || LOWORD(wparam) == IDCANCEL) {
