@@ -30,6 +30,24 @@ bool IsAbsolute(const std::wstring& path) {
          path.starts_with(L"\\\\");
 }
 
+// |path|, or the first of "name (1).ext", "name (2).ext", ... that names
+// no file yet.
+std::wstring FreePath(const std::wstring& path) {
+  if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES)
+    return path;
+  const size_t name = NameStart(path);
+  size_t dot = path.find_last_of(L'.');
+  if (dot == std::wstring::npos || dot <= name)
+    dot = path.size();
+  for (int n = 1; n < 10000; ++n) {
+    std::wstring candidate = path.substr(0, dot) + L" (" + std::to_wstring(n) +
+                             L")" + path.substr(dot);
+    if (GetFileAttributesW(candidate.c_str()) == INVALID_FILE_ATTRIBUTES)
+      return candidate;
+  }
+  return path;
+}
+
 State StateOf(ICoreWebView2DownloadOperation* operation) {
   COREWEBVIEW2_DOWNLOAD_STATE state = COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS;
   if (FAILED(operation->get_State(&state)))
@@ -121,17 +139,23 @@ void Downloads::Continue(DownloadId id,
   if (it == downloads_.end() || !it->second.deferral || it->second.asking)
     return;
   Download& download = it->second;
+  // The runtime's own choice lies in the user's downloads folder.
+  const std::wstring folder =
+      download.default_path.substr(0, NameStart(download.default_path));
   std::wstring target = WideFromUtf8(path);
   if (target.empty())
     target = download.default_path.substr(NameStart(download.default_path));
-  if (!IsAbsolute(target)) {
-    target = download.default_path.substr(0, NameStart(download.default_path)) +
-             target;
-  }
+  // A relative path stands for its file name in the downloads folder.
+  if (!IsAbsolute(target))
+    target = folder + target.substr(NameStart(target));
   if (!show_dialog) {
+    // Nobody is asked, so no file is replaced.
+    target = FreePath(target);
     Decide(id, &target);
     return;
   }
+  // The dialog opens in the downloads folder on the file's name.
+  target = folder + target.substr(NameStart(target));
   // A modal dialog is not run inside the runtime's event: it waits for a
   // task of its own.
   download.asking = true;
