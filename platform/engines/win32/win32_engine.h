@@ -3,6 +3,21 @@
 // Windows 10 and 11 carry) in its window's content area. The runtime is
 // found at run time (runtime_loader.h); without one the windows say in
 // plain words what is missing and where to get it.
+//
+// What WebView2 gives, and what the engine does with it:
+// - Processes: the runtime starts its own, never this executable; no
+//   process of the image is a helper.
+// - Closing: a close navigates the page away so that its beforeunload
+//   handler is asked, and the page's dialogs, that question included, are
+//   the engine's own (webview_browser.h, script_dialogs.h).
+// - Sub-frames: known only by a failed navigation's address; the error page
+//   goes into the frame element that shows it (webview_browser.h).
+// - Downloads: held on the runtime's deferral until the framework answers;
+//   the save dialog is modal to its page's window only (downloads.h).
+// - A renderer that dies leaves its page blank: the window says so and
+//   offers Reload; a browser process that dies ends every web view.
+// - Each run keeps its browser data in a folder of its own, removed at exit
+//   once the runtime's browser process has ended (runtime.h).
 
 #ifndef PLATFORM_ENGINES_WIN32_WIN32_ENGINE_H_
 #define PLATFORM_ENGINES_WIN32_WIN32_ENGINE_H_
