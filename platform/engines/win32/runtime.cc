@@ -88,7 +88,6 @@ void Runtime::Start(std::function<void()> on_settled) {
           });
   const RuntimeStart start =
       CreateEnvironment(user_data_folder_, handler.get());
-  source_ = start.source;
   if (start.source == RuntimeSource::kNone) {
     settle(State::kMissing, start.result);
   } else if (FAILED(start.result)) {

@@ -39,7 +39,6 @@ class Runtime {
 
   State state() const { return state_; }
   HRESULT error() const { return error_; }
-  RuntimeSource source() const { return source_; }
   // The environment while kReady.
   ICoreWebView2Environment* environment() const { return environment_.get(); }
 
@@ -55,7 +54,6 @@ class Runtime {
  private:
   State state_ = State::kStarting;
   HRESULT error_ = S_OK;
-  RuntimeSource source_ = RuntimeSource::kNone;
   std::wstring user_data_folder_;
   ComPtr<ICoreWebView2Environment> environment_;
   HANDLE browser_process_ = nullptr;
