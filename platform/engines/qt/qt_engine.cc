@@ -1,5 +1,7 @@
 #include "platform/engines/qt/qt_engine.h"
 
+#include <unistd.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QLoggingCategory>
@@ -14,7 +16,9 @@
 #include <utility>
 
 #include "platform/engines/qt/qt_process.h"
+#include "platform/engines/qt/qt_sandbox.h"
 #include "platform/engines/qt/qt_stopped_page.h"
+#include "platform/engines/qt/qt_urls.h"
 #include "platform/engines/qt/qt_widgets.h"
 
 namespace cef_engine {
@@ -57,32 +61,6 @@ std::string UrlText(const QUrl& url) {
   return url.toString(QUrl::FullyEncoded).toStdString();
 }
 
-QUrl UrlFromText(const std::string& text) {
-  // Like Chromium's own parser, ignore spaces and control characters around
-  // the address; QUrl would take them for a relative path.
-  size_t begin = 0;
-  size_t end = text.size();
-  while (begin < end && static_cast<unsigned char>(text[begin]) <= 0x20)
-    ++begin;
-  while (end > begin && static_cast<unsigned char>(text[end - 1]) <= 0x20)
-    --end;
-  return QUrl(QString::fromStdString(text.substr(begin, end - begin)));
-}
-
-// Chromium drops a load of an address that is not a whole URL without a
-// report, which would leave a blank page and no word why. Web addresses
-// (every special scheme but file) need a host as well.
-bool IsLoadableUrl(const QUrl& url) {
-  if (!url.isValid() || url.isRelative())
-    return false;
-  static const char* const kNeedHost[] = {"http", "https", "ws", "wss", "ftp"};
-  for (const char* scheme : kNeedHost) {
-    if (url.scheme() == QLatin1String(scheme))
-      return !url.host().isEmpty();
-  }
-  return true;
-}
-
 // Chromium's short name of a net error ("ERR_CONNECTION_REFUSED"); Qt
 // prefixes it with its namespace.
 std::u16string ErrorText(QString text) {
@@ -123,7 +101,8 @@ bool QtEngine::Initialize(const cef_engine::InitParams& params,
     return false;
   }
 
-  SandboxDecision sandbox = DecideSandbox(params.no_sandbox, params.argv);
+  SandboxDecision sandbox =
+      DecideSandbox(params.no_sandbox, params.argv, geteuid() == 0);
   switch (sandbox.action) {
     case SandboxDecision::Action::kRefuse:
       // Chromium would abort with a crash report; stop cleanly instead.
@@ -153,7 +132,7 @@ bool QtEngine::Initialize(const cef_engine::InitParams& params,
   }
 
   observer_ = observer;
-  params_ = params;
+  chrome_runtime_ = params.chrome_runtime;
   qt_arguments_ = params.argv;
   if (qt_arguments_.empty())
     qt_arguments_.push_back(program);
@@ -510,7 +489,7 @@ BrowserId QtEngine::BrowserForPage(const QObject* page) const {
 void QtEngine::FollowTitle(BrowserId id) {
   // Without the Chrome runtime the client decides what native windows say;
   // Views windows are always captioned by the client.
-  if (!params_.chrome_runtime)
+  if (!chrome_runtime_)
     return;
   Browser* browser = FindBrowser(id);
   Window* window = browser ? FindWindow(browser->window) : nullptr;
@@ -618,18 +597,13 @@ void QtEngine::OnNewWindowRequested(BrowserId opener,
                                     QWebEngineNewWindowRequest& request) {
   if (!observer_ || pending_popup_.request)
     return;
+  // The core creates the popup's browser (CreateBrowser with |opener|)
+  // while it decides, and that browser takes the request; a refused popup
+  // leaves the request untaken, and no window opens for it.
   pending_popup_ = PendingPopup{opener, &request, false};
-  BrowserId popup =
-      observer_->OnPopupRequested(opener, UrlText(request.requestedUrl()),
-                                  std::u16string(), request.isUserInitiated());
-  bool taken = pending_popup_.taken;
+  observer_->OnPopupRequested(opener, UrlText(request.requestedUrl()),
+                              std::u16string(), request.isUserInitiated());
   pending_popup_ = PendingPopup();
-  if (popup != 0 && !taken) {
-    // The core accepted but created no page for it here: give it the
-    // request now if the browser exists.
-    if (Browser* browser = FindBrowser(popup))
-      request.openIn(browser->page);
-  }
 }
 
 void QtEngine::OnPageCloseRequested(BrowserId id) {

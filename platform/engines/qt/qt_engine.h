@@ -155,7 +155,9 @@ class QtEngine : public cef_engine::Engine {
   void DisposeBrowser(Browser& browser);
 
   cef_engine::EngineObserver* observer_ = nullptr;
-  cef_engine::InitParams params_;
+  // The framework runs its Chrome runtime: native windows follow their
+  // page's title.
+  bool chrome_runtime_ = false;
   // QApplication keeps references to these for its whole life.
   int qt_argc_ = 0;
   std::vector<std::string> qt_arguments_;

@@ -1,5 +1,5 @@
-// Process-wide pieces of the Qt engine: the helper processes, the sandbox
-// policy and the checks made before the browser process starts Qt.
+// Process-wide pieces of the Qt engine: the helper processes and the checks
+// made before the browser process starts Qt.
 
 #ifndef PLATFORM_ENGINES_QT_QT_PROCESS_H_
 #define PLATFORM_ENGINES_QT_QT_PROCESS_H_
@@ -44,28 +44,6 @@ bool CanReachDisplay(std::string* message);
 // Closes the connection CanReachDisplay left open; called once Qt has made
 // its own.
 void CloseDisplayProbe();
-
-// What the browser process does about Chromium's sandbox.
-struct SandboxDecision {
-  enum class Action {
-    // Run with the sandbox.
-    kSandboxed,
-    // Run without the sandbox; whoever started the process asked for it.
-    kUnsandboxed,
-    // Do not run: the sandbox cannot work here and nobody opted out.
-    kRefuse,
-  };
-  Action action = Action::kSandboxed;
-  // What to tell the user on stderr (empty when sandboxed).
-  std::string message;
-};
-
-// Decides from the effective user, the framework setting |no_sandbox|, the
-// command line and the environment. Switching the sandbox off is always an
-// explicit choice: the setting, the switch --no-sandbox, or the environment
-// variable VARNHOLT_ALLOW_NO_SANDBOX=1 (or Qt's QTWEBENGINE_DISABLE_SANDBOX).
-SandboxDecision DecideSandbox(bool no_sandbox,
-                              const std::vector<std::string>& argv);
 
 }  // namespace qt_engine
 

@@ -26,7 +26,6 @@ class TopLevelWindow : public QWidget {
   // Shows |content| as the window's only content (null: none). The previous
   // content is taken out, not deleted.
   void SetContent(QWidget* content);
-  QWidget* content() const { return content_; }
 
   // Sets the caption to |title| exactly (Qt would otherwise treat "[*]" as a
   // placeholder); while a stopped page is shown, the caption says so too.

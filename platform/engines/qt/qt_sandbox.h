@@ -1,0 +1,38 @@
+// What the browser process does about Chromium's sandbox: a decision made
+// from the settings, the command line, the user and the environment alone.
+
+#ifndef PLATFORM_ENGINES_QT_QT_SANDBOX_H_
+#define PLATFORM_ENGINES_QT_QT_SANDBOX_H_
+
+#include <string>
+#include <vector>
+
+namespace qt_engine {
+
+struct SandboxDecision {
+  enum class Action {
+    // Run with the sandbox.
+    kSandboxed,
+    // Run without the sandbox; whoever started the process asked for it.
+    kUnsandboxed,
+    // Do not run: the sandbox cannot work here and nobody opted out.
+    kRefuse,
+  };
+  Action action = Action::kSandboxed;
+  // What to tell the user on stderr (empty when sandboxed).
+  std::string message;
+};
+
+// Decides from the framework setting |no_sandbox|, the command line |argv|,
+// whether the process runs as root, and the environment. Switching the
+// sandbox off is always an explicit choice: the setting, the switch
+// --no-sandbox, or the environment variable VARNHOLT_ALLOW_NO_SANDBOX=1 (or
+// Qt's QTWEBENGINE_DISABLE_SANDBOX, or --no-sandbox in
+// QTWEBENGINE_CHROMIUM_FLAGS).
+SandboxDecision DecideSandbox(bool no_sandbox,
+                              const std::vector<std::string>& argv,
+                              bool as_root);
+
+}  // namespace qt_engine
+
+#endif  // PLATFORM_ENGINES_QT_QT_SANDBOX_H_
