@@ -10,8 +10,11 @@
 #include "platform/cef/cef_parser.h"
 #include "platform/engines/scripted/scripted_engine.h"
 #include "platform/sandbox/cef_sandbox_win.h"
+#include "tests/support/rows.h"
 
 namespace {
+
+using test_support::operator<<;
 
 struct ApiCallCase {
   const char* name;
@@ -73,7 +76,7 @@ const ApiCallCase kApiCallCases[] = {
 INSTANTIATE_TEST_SUITE_P(Table,
                          ApiCallTest,
                          testing::ValuesIn(kApiCallCases),
-                         [](const auto& info) { return info.param.name; });
+                         test_support::RowName());
 
 TEST(SandboxApiCallTest, CreateAndDestroyAreRecordedInOrder) {
   scripted::ScriptedEngine& engine = scripted::ScriptedEngine::Get();

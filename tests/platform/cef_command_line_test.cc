@@ -8,8 +8,11 @@
 #include "gtest/gtest.h"
 #include "platform/base/utf.h"
 #include "platform/base/windows_command_line.h"
+#include "tests/support/rows.h"
 
 namespace {
+
+using test_support::operator<<;
 
 using platform_base::QuoteArgument;
 using platform_base::SplitCommandLine;
@@ -73,7 +76,7 @@ const SplitCase kSplitCases[] = {
 INSTANTIATE_TEST_SUITE_P(Table,
                          SplitCommandLineTest,
                          testing::ValuesIn(kSplitCases),
-                         [](const auto& info) { return info.param.name; });
+                         test_support::RowName());
 
 struct ParseCase {
   const char* name;
@@ -151,7 +154,7 @@ const ParseCase kParseCases[] = {
 INSTANTIATE_TEST_SUITE_P(Table,
                          CommandLineParseTest,
                          testing::ValuesIn(kParseCases),
-                         [](const auto& info) { return info.param.name; });
+                         test_support::RowName());
 
 TEST(CommandLineTest, LookupsIgnoreCase) {
   CefRefPtr<CefCommandLine> command_line = CefCommandLine::CreateCommandLine();
@@ -249,7 +252,7 @@ const QuoteCase kQuoteCases[] = {
 INSTANTIATE_TEST_SUITE_P(Table,
                          QuoteArgumentTest,
                          testing::ValuesIn(kQuoteCases),
-                         [](const auto& info) { return info.param.name; });
+                         test_support::RowName());
 
 TEST(QuoteArgumentTest, RandomArgumentVectorsRoundTrip) {
   // The characters that matter to the rules, and some that do not.

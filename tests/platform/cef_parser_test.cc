@@ -4,8 +4,11 @@
 #include <string>
 
 #include "gtest/gtest.h"
+#include "tests/support/rows.h"
 
 namespace {
+
+using test_support::operator<<;
 
 constexpr char kDataUriPrefix[] = "data:text/html;base64,";
 
@@ -55,7 +58,7 @@ const Base64Case kBase64Cases[] = {
 INSTANTIATE_TEST_SUITE_P(Table,
                          Base64Test,
                          testing::ValuesIn(kBase64Cases),
-                         [](const auto& info) { return info.param.name; });
+                         test_support::RowName());
 
 TEST(Base64Test, NullDataEncodesToEmpty) {
   EXPECT_TRUE(CefBase64Encode(nullptr, 12).empty());
@@ -88,7 +91,7 @@ const IllFormedCase kIllFormedCases[] = {
 INSTANTIATE_TEST_SUITE_P(Table,
                          Base64IllFormedTest,
                          testing::ValuesIn(kIllFormedCases),
-                         [](const auto& info) { return info.param.name; });
+                         test_support::RowName());
 
 struct UriEncodeCase {
   const char* name;
@@ -122,7 +125,7 @@ const UriEncodeCase kUriEncodeCases[] = {
 INSTANTIATE_TEST_SUITE_P(Table,
                          UriEncodeTest,
                          testing::ValuesIn(kUriEncodeCases),
-                         [](const auto& info) { return info.param.name; });
+                         test_support::RowName());
 
 struct UriDecodeCase {
   const char* name;
@@ -154,7 +157,7 @@ const UriDecodeCase kUriDecodeCases[] = {
 INSTANTIATE_TEST_SUITE_P(Table,
                          UriDecodeTest,
                          testing::ValuesIn(kUriDecodeCases),
-                         [](const auto& info) { return info.param.name; });
+                         test_support::RowName());
 
 TEST(DataUriTest, EveryByteValueSurvives) {
   std::string bytes;

@@ -6,8 +6,11 @@
 
 #include "gtest/gtest.h"
 #include "platform/base/utf.h"
+#include "tests/support/rows.h"
 
 namespace {
+
+using test_support::operator<<;
 
 using platform_base::Utf16ToUtf8;
 using platform_base::Utf16ToWide;
@@ -114,7 +117,7 @@ const Utf8Case kUtf8Cases[] = {
 INSTANTIATE_TEST_SUITE_P(Table,
                          Utf8DecodeTest,
                          testing::ValuesIn(kUtf8Cases),
-                         [](const auto& info) { return info.param.name; });
+                         test_support::RowName());
 
 struct Utf16Case {
   const char* name;
@@ -147,7 +150,7 @@ const Utf16Case kUtf16Cases[] = {
 INSTANTIATE_TEST_SUITE_P(Table,
                          Utf16EncodeTest,
                          testing::ValuesIn(kUtf16Cases),
-                         [](const auto& info) { return info.param.name; });
+                         test_support::RowName());
 
 TEST(CefStringTest, WideValuesThatAreNotScalarsBecomeReplacement) {
   if constexpr (sizeof(wchar_t) == 4) {

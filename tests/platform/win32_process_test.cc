@@ -9,8 +9,11 @@
 #include "gtest/gtest.h"
 #include "platform/base/utf.h"
 #include "platform/base/windows_command_line.h"
+#include "tests/support/rows.h"
 
 namespace {
+
+using test_support::operator<<;
 
 using Args = std::vector<std::string>;
 
@@ -95,7 +98,7 @@ const ArgvCase kArgvCases[] = {
 INSTANTIATE_TEST_SUITE_P(Table,
                          CommandLineTextTest,
                          testing::ValuesIn(kArgvCases),
-                         [](const auto& info) { return info.param.name; });
+                         test_support::RowName());
 
 TEST_F(ProcessArgumentsTest, RandomArgumentVectorsRoundTrip) {
   const std::vector<std::string> pieces = {

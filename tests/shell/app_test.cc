@@ -9,6 +9,7 @@
 #include "platform/cef/cef_app.h"
 #include "shell/app.h"
 #include "tests/shell/shell_test_support.h"
+#include "tests/support/rows.h"
 
 namespace shell_test {
 namespace {
@@ -60,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
                          {"--use-views", "--url=https://example.org/"},
                          "https://example.org/"},
         StartAddressCase{"ViewsAbsent", {"--use-views"}, ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::RowName());
 
 struct WindowKindCase {
   const char* name;
@@ -94,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WindowKindCase{"Zero", {"--use-views=0"}, true},
                       WindowKindCase{"Empty", {"--use-views="}, true},
                       WindowKindCase{"OtherSwitchOnly", {"--views"}, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::RowName());
 
 TEST_F(AppTest, NativeWindowIsAVisiblePopupCaptionedVarnholtAtDefaultBounds) {
   engine().AddStep([] {
@@ -299,7 +300,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CanCloseCase{"HostAllows", true, true, true},
                       CanCloseCase{"HostRefuses", true, false, false},
                       CanCloseCase{"NoBrowser", false, false, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::RowName());
 
 TEST_F(DelegateTest, WindowDelegateKeepsItsViewUntilTheWindowIsDestroyed) {
   CefRefPtr<FakeBrowserView> view(new FakeBrowserView(nullptr));

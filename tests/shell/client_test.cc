@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/shell/shell_test_support.h"
+#include "tests/support/rows.h"
 
 namespace shell_test {
 namespace {
@@ -83,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
                        true,
                        {kPopupOfPopup, kPopup, kMain}},
         CloseOrderCase{"ViewsMainFirst", true, {kMain, kPopupOfPopup, kPopup}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::RowName());
 
 TEST_F(ShellTest, PageClosingItselfEndsTheRun) {
   engine().AddStep([] { engine().PageClosesItself(MainBrowser()); });
@@ -159,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
                       {kCreated, 1, 0},
                       {kClosed, 1, 0},
                       {kClosed, 1, 1}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::RowName());
 
 TEST_F(ClientTest, ListHoldsOneReferencePerBrowserUntilItCloses) {
   CefRefPtr<ShellClient> client(new ShellClient(false));

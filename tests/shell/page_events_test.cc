@@ -8,6 +8,7 @@
 
 #include "platform/cef/cef_parser.h"
 #include "tests/shell/shell_test_support.h"
+#include "tests/support/rows.h"
 
 namespace shell_test {
 namespace {
@@ -102,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "Zeit\xC3\xBC"
                  "berschreitung \xE2\x80\x93 \xE6\x97\xA5\xE6\x9C\xAC",
                  "-7")}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::RowName());
 
 #undef PAGE
 
@@ -135,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
         NoPageCase{"ChromeRuntime", {"--enable-chrome-runtime"}, -105},
         NoPageCase{"ChromeRuntimeAborted", {"--enable-chrome-runtime"}, -3},
         NoPageCase{"ChromeRuntimeZero", {"--enable-chrome-runtime"}, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::RowName());
 
 TEST_F(ShellObjectTest, ChromeRuntimeIsLookedUpOnceAndThenCached) {
   CefRefPtr<ShellClient> client(new ShellClient(false));
@@ -193,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "application/octet-stream", ""},
         DataUriCase{"Page", "<html><body>&amp; \xC3\xBC</body></html>",
                     "text/html", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::RowName());
 
 // --------------------------------------------------- Load errors in a run
 
@@ -230,9 +231,7 @@ INSTANTIATE_TEST_SUITE_P(Frames,
                          FailedFrameTest,
                          ::testing::Values(FrameCase{"MainFrame", 0},
                                            FrameCase{"SubFrame", 7}),
-                         [](const auto& info) {
-                           return std::string(info.param.name);
-                         });
+                         test_support::RowName());
 
 // ----------------------------------------------------------------- Titles
 
@@ -278,7 +277,7 @@ INSTANTIATE_TEST_SUITE_P(
                     true},
         CaptionCase{"Native", {}, true},
         CaptionCase{"NativeChromeRuntime", {"--enable-chrome-runtime"}, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::RowName());
 
 TEST_F(ShellTest, NativeCaptionIsVarnholtUntilTheFirstTitle) {
   static BrowserId popup;
@@ -345,7 +344,7 @@ INSTANTIATE_TEST_SUITE_P(
                    true,
                    true,
                    1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::RowName());
 
 // -------------------------------------------------------------- Downloads
 
@@ -407,7 +406,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    u"", "download"},
                       DownloadCase{"PathAsName", "https://example.org/", "GET",
                                    u"/home/me/.profile", "profile"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::RowName());
 
 // A callback that records how it was answered.
 class FakeDownloadCallback : public CefBeforeDownloadCallback {

@@ -7,9 +7,7 @@
 
 #include <windows.h>
 
-#include <ostream>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -23,6 +21,7 @@
 #include "platform/win32_shim/process.h"
 #include "shell/client.h"
 #include "tests/shell/fakes.h"
+#include "tests/support/rows.h"
 
 namespace shell_test {
 
@@ -140,13 +139,8 @@ class ShellObjectTest : public ShellTest {
 
 namespace {
 
-// Prints a row of a table of cases by its name, in failure messages and in
-// the names of the tests.
-template <class Case>
-auto operator<<(std::ostream& os, const Case& row)
-    -> decltype(row.name, std::declval<std::ostream&>()) {
-  return os << row.name;
-}
+// The tables of the shell's tests print their rows by name.
+using test_support::operator<<;
 
 }  // namespace
 
