@@ -8,7 +8,6 @@
 
 #include "platform/cef/cef_base.h"
 #include "platform/cef/cef_client.h"
-#include "platform/cef/cef_command_line.h"
 #include "platform/cef/cef_types.h"
 
 // Browser-process callbacks of the application.
@@ -25,11 +24,6 @@ class CefBrowserProcessHandler : public virtual CefBaseRefCounted {
 // The application object handed to CefInitialize.
 class CefApp : public virtual CefBaseRefCounted {
  public:
-  // Lets the application adjust a process's command line before the
-  // framework reads it.
-  virtual void OnBeforeCommandLineProcessing(
-      const CefString& process_type,
-      CefRefPtr<CefCommandLine> command_line) {}
   // The browser-process handler, or null.
   virtual CefRefPtr<CefBrowserProcessHandler> GetBrowserProcessHandler() {
     return nullptr;
@@ -50,8 +44,8 @@ int CefRunWinMainWithPreferredStackSize(wWinMainPtr wWinMain,
 void CefEnableHighDPISupport();
 
 // Runs a sub-process (a command line with --type=...) to its end and
-// answers its exit code; answers -1 in the browser process. |application|
-// may be null.
+// answers its exit code (0 or more); answers -1 in the browser process.
+// |application| may be null.
 int CefExecuteProcess(const CefMainArgs& args,
                       CefRefPtr<CefApp> application,
                       void* windows_sandbox_info);

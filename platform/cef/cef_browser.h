@@ -78,11 +78,13 @@ class CefBrowserHost : public virtual CefBaseRefCounted {
   // page has agreed and the client let the framework close the window, the
   // answer is true.
   virtual bool TryCloseBrowser() = 0;
-  // Handle of the native window hosting the browser; null in a Views window.
+  // Handle of the top-level window hosting the browser, a Views window's
+  // too; null before the browser is in a window and after it has closed.
   virtual CefWindowHandle GetWindowHandle() = 0;
   // The client that serves the browser.
   virtual CefRefPtr<CefClient> GetClient() = 0;
-  // Gives the browser the keyboard focus, or takes it away.
+  // With |focus|, gives the browser the keyboard focus. Without, does
+  // nothing: the focus leaves a browser when another one takes it.
   virtual void SetFocus(bool focus) = 0;
 };
 

@@ -137,7 +137,9 @@ int Core::ExecuteProcess() {
       command_line->GetSwitchValue("type").empty()) {
     return -1;
   }
-  return engine().RunSubprocess(argv);
+  // A negative code would read as "this is the browser process", and the
+  // entry would start a whole browser inside the helper.
+  return ExitCodeOfRun(engine().RunSubprocess(argv));
 }
 
 bool Core::Initialize(const CefSettings& settings, CefRefPtr<CefApp> app) {
@@ -178,9 +180,7 @@ void Core::RunMessageLoop() {
   // once rather than hang.
   if (!initialized_)
     return;
-  engine_running_ = true;
   engine().RunMessageLoop();
-  engine_running_ = false;
 }
 
 void Core::QuitMessageLoop() {
@@ -304,6 +304,11 @@ CefRefPtr<CefWindow> Core::CreateTopLevelWindow(
     CefRefPtr<CefWindowDelegate> delegate) {
   if (!initialized_)
     return nullptr;
+  return NewViewsWindow(delegate).get();
+}
+
+CefRefPtr<WindowImpl> Core::NewViewsWindow(
+    CefRefPtr<CefWindowDelegate> delegate) {
   const WindowId id = next_window_id_++;
   CefRefPtr<WindowImpl> window = new WindowImpl(id, delegate, CefSize());
   cef_engine::WindowParams params;
@@ -332,7 +337,7 @@ CefRefPtr<CefWindow> Core::CreateTopLevelWindow(
   engine().CreateWindow(id, params);
   if (delegate)
     delegate->OnWindowCreated(window.get());
-  return window.get();
+  return window;
 }
 
 void Core::AddViewToWindow(WindowImpl* window, CefRefPtr<CefView> view) {
@@ -418,11 +423,15 @@ bool Core::SetNativeWindowText(HWND hwnd, const std::u16string& text) {
 // close (TryCloseBrowser answers true). Destroying the window destroys the
 // browser, and the client hears OnBeforeClose.
 
+void Core::StartUnload(BrowserImpl* browser) {
+  browser->set_close_state(BrowserImpl::CloseState::kUnloadPending);
+  engine().RunBeforeUnload(browser->id());
+}
+
 bool Core::TryCloseBrowser(BrowserImpl* browser) {
   switch (browser->close_state()) {
     case BrowserImpl::CloseState::kOpen:
-      browser->set_close_state(BrowserImpl::CloseState::kUnloadPending);
-      engine().RunBeforeUnload(browser->id());
+      StartUnload(browser);
       return false;
     case BrowserImpl::CloseState::kUnloadPending:
       return false;
@@ -436,12 +445,10 @@ bool Core::TryCloseBrowser(BrowserImpl* browser) {
 void Core::CloseBrowser(BrowserImpl* browser, bool force_close) {
   switch (browser->close_state()) {
     case BrowserImpl::CloseState::kOpen:
-      if (force_close) {
+      if (force_close)
         ProceedWithClose(browser);
-      } else {
-        browser->set_close_state(BrowserImpl::CloseState::kUnloadPending);
-        engine().RunBeforeUnload(browser->id());
-      }
+      else
+        StartUnload(browser);
       return;
     case BrowserImpl::CloseState::kUnloadPending:
       if (force_close)
@@ -480,23 +487,11 @@ void Core::RequestWindowClose(WindowId window) {
       DestroyWindow(window);
     return;
   }
+  // A native window closes once its browser may, as a Views window of the
+  // program's does through its delegate's CanClose.
   BrowserImpl* browser = FindBrowser(it->second.browser);
-  if (!browser) {
+  if (!browser || TryCloseBrowser(browser))
     DestroyWindow(window);
-    return;
-  }
-  switch (browser->close_state()) {
-    case BrowserImpl::CloseState::kOpen:
-      browser->set_close_state(BrowserImpl::CloseState::kUnloadPending);
-      engine().RunBeforeUnload(browser->id());
-      return;
-    case BrowserImpl::CloseState::kUnloadPending:
-      return;
-    case BrowserImpl::CloseState::kCloseAllowed:
-    case BrowserImpl::CloseState::kClosed:
-      DestroyWindow(window);
-      return;
-  }
 }
 
 void Core::DestroyBrowser(BrowserImpl* browser) {
@@ -689,10 +684,12 @@ BrowserId Core::OnPopupRequested(BrowserId opener_id,
                                                         view.get(), false);
   }
   if (!placed) {
-    CefRefPtr<CefWindow> window = CreateTopLevelWindow(nullptr);
-    window->AddChildView(view.get());
-    window->Show();
-    view->RequestFocus();
+    // A window of the framework's own, filled, shown and focused by the
+    // core itself: none of it is the program's call.
+    CefRefPtr<WindowImpl> window = NewViewsWindow(nullptr);
+    AddViewToWindow(window.get(), view.get());
+    ShowWindow(window.get());
+    FocusBrowser(browser.get());
   }
   if (browser->close_state() == BrowserImpl::CloseState::kClosed)
     return 0;

@@ -138,6 +138,9 @@ class Core : public cef_engine::EngineObserver {
                                     const std::string& url,
                                     cef_engine::BrowserId opener);
   cef_engine::WindowId NewNativeWindow(const CefWindowInfo& window_info);
+  // Makes a Views window driven by |delegate| (null: none), which hears
+  // OnWindowCreated before this returns.
+  CefRefPtr<WindowImpl> NewViewsWindow(CefRefPtr<CefWindowDelegate> delegate);
   // Makes a native window from |window_info| with a new browser showing
   // |url| in it, tells the client, and answers the browser's identifier.
   cef_engine::BrowserId OpenInNativeWindow(const CefWindowInfo& window_info,
@@ -145,6 +148,9 @@ class Core : public cef_engine::EngineObserver {
                                            const std::string& url,
                                            cef_engine::BrowserId opener);
   void DispatchAfterCreated(CefRefPtr<BrowserImpl> browser);
+  // Runs the page's beforeunload for a browser that nobody has asked to
+  // close yet; the page answers through OnBeforeUnloadDone.
+  void StartUnload(BrowserImpl* browser);
   // The page agreed to close: ask the client, then close the window.
   void ProceedWithClose(BrowserImpl* browser);
   void DestroyBrowser(BrowserImpl* browser);
@@ -154,7 +160,6 @@ class Core : public cef_engine::EngineObserver {
   std::unique_ptr<cef_engine::Engine> engine_;
   bool initialized_ = false;
   bool in_nested_run_ = false;
-  bool engine_running_ = false;
   CefRefPtr<CefApp> app_;
   cef_engine::BrowserId next_browser_id_ = 1;
   cef_engine::WindowId next_window_id_ = 1;

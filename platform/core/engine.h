@@ -152,11 +152,14 @@ class Engine {
                           EngineObserver* observer) = 0;
   // Runs tasks and window-system events until QuitMessageLoop.
   virtual void RunMessageLoop() = 0;
-  // Makes RunMessageLoop return once the current task is done.
+  // Makes RunMessageLoop return once the current task is done. Tasks still
+  // queued then stay queued: the next RunMessageLoop runs them first, and
+  // Shutdown drops them unrun.
   virtual void QuitMessageLoop() = 0;
   // Runs |task| on the UI thread after what is already queued.
   virtual void PostTask(std::function<void()> task) = 0;
-  // Stops the engine. Every window and browser is already destroyed.
+  // Stops the engine. Every window and browser is already destroyed; tasks
+  // still queued are dropped unrun.
   virtual void Shutdown() = 0;
 
   // Creates a top-level window, hidden until ShowWindow.
@@ -208,8 +211,8 @@ class Engine {
 };
 
 // Defined by the engine linked into the binary. The core calls it once per
-// process, at the first framework call that needs the engine, and keeps the
-// engine until the process ends.
+// process, at the first framework call that needs the engine (in a program's
+// run, CefExecuteProcess), and keeps the engine until the process ends.
 std::unique_ptr<Engine> CreateEngine();
 
 // Defined by the engine linked into the binary, as CreateEngine: whether

@@ -23,7 +23,6 @@ class FrameImpl : public RefCounted<CefFrame> {
  public:
   FrameImpl(BrowserImpl* browser, cef_engine::FrameId id);
 
-  cef_engine::FrameId frame_id() const { return id_; }
   void set_url(const std::string& url) { url_ = url; }
   // The browser has gone: the frame stays an inert object.
   void Detach() { browser_ = nullptr; }
@@ -65,6 +64,8 @@ class BrowserImpl : public RefCounted<CefBrowser>, public CefBrowserHost {
   void set_close_state(CloseState state) { close_state_ = state; }
   cef_engine::WindowId window() const { return window_; }
   void set_window(cef_engine::WindowId window) { window_ = window; }
+  // The view that shows the browser, in a Views window; null in a native
+  // window.
   CefRefPtr<BrowserViewImpl> view() const { return view_; }
   void set_view(CefRefPtr<BrowserViewImpl> view) { view_ = view; }
   void set_loading(bool loading) { loading_ = loading; }
@@ -97,6 +98,11 @@ class BrowserImpl : public RefCounted<CefBrowser>, public CefBrowserHost {
   bool loading_ = false;
   CloseState close_state_ = CloseState::kOpen;
   cef_engine::WindowId window_ = 0;
+  // The browser and its view hold each other: neither may go while the
+  // other is in use, whoever drops the last outside reference first. The
+  // core breaks the cycle when it destroys the browser (Core::DestroyBrowser
+  // clears the view's reference, Detach this one), and every browser is
+  // destroyed, at the latest by CefShutdown.
   CefRefPtr<BrowserViewImpl> view_;
   std::map<cef_engine::FrameId, CefRefPtr<FrameImpl>> frames_;
 };
@@ -128,6 +134,7 @@ class BrowserViewImpl : public RefCounted<CefBrowserView> {
   CefRefPtr<CefClient> client_;
   std::string url_;
   CefRefPtr<CefBrowserViewDelegate> delegate_;
+  // Holds the browser, which holds this view back (see BrowserImpl::view_).
   CefRefPtr<BrowserImpl> browser_;
   WindowImpl* window_ = nullptr;  // Not owned; the window owns its views.
 };

@@ -1,5 +1,6 @@
-// Running the entry on a stack of the framework's choosing. Each platform
-// has its own file: ucontext and mmap on POSIX, a fiber on Windows.
+// Running the entry on a stack of the framework's choosing, and the exit
+// code a finished run hands on. Each platform has its own file: ucontext
+// and mmap on POSIX, a fiber on Windows.
 
 #ifndef PLATFORM_CORE_PREFERRED_STACK_H_
 #define PLATFORM_CORE_PREFERRED_STACK_H_
@@ -13,9 +14,10 @@ namespace cef_internal {
 // such stack can be had.
 bool RunOnOwnStack(size_t size, void (*run)(void*), void* data);
 
-// The exit code of a finished run as the caller hands it on: what the
-// system would report for |result|, and always 0 or more, so that it is
-// never taken for a run that must go on.
+// The exit code of a finished run (the entry's nested run, or a helper
+// process's) as the caller hands it on: what the system would report for
+// |result|, and always 0 or more, so that it is never taken for a run that
+// must go on.
 int ExitCodeOfRun(int result);
 
 }  // namespace cef_internal

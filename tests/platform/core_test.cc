@@ -323,11 +323,20 @@ INSTANTIATE_TEST_SUITE_P(Hostings,
 
 TEST_F(CoreTest, ViewsPopupWithoutAWindowOfTheProgramsGetsADefaultOne) {
   engine().AddStep([] {
-    // The program does not place popups: the framework does.
+    // The program does not place popups: the framework does, and what it
+    // does is none of the program's calls.
+    const int program_calls = engine().CountCalls("AddChildView") +
+                              engine().CountCalls("Show") +
+                              engine().CountCalls("RequestFocus");
     EXPECT_EQ(engine().PageOpensPopup(1, "https://a.test/p"), 2);
     const auto& window = engine().windows().at(WindowOf(2));
     EXPECT_TRUE(window.shown);
     EXPECT_EQ(window.params.kind, cef_engine::WindowKind::kViews);
+    EXPECT_TRUE(engine().browsers().at(2).focused);
+    EXPECT_EQ(engine().CountCalls("AddChildView") +
+                  engine().CountCalls("Show") +
+                  engine().CountCalls("RequestFocus"),
+              program_calls);
   });
   engine().AddStep([] { engine().UserClosesWindow(WindowOf(2)); });
   engine().AddStep([] { engine().UserClosesWindow(WindowOf(1)); });
@@ -342,6 +351,38 @@ TEST_F(CoreTest, ViewsPopupWithoutAWindowOfTheProgramsGetsADefaultOne) {
   }
   cef_sandbox_info_destroy(sandbox);
   EXPECT_EQ(engine().windows().at(WindowOf(2)).params.width, 800);
+}
+
+// What the seam asks of every engine: a task still queued when the loop
+// quits waits for the next loop, and Shutdown drops it unrun.
+TEST(MessageLoopTest, TasksLeftAtAQuitRunInTheNextLoopOrNotAtAll) {
+  ScriptedEngine& engine = ScriptedEngine::Get();
+  engine.Reset();
+  engine.SetFailureHandler(
+      [](const std::string& message) { ADD_FAILURE() << message; });
+  std::vector<std::string> ran;
+  ASSERT_TRUE(engine.Initialize(cef_engine::InitParams(), nullptr));
+  engine.PostTask([&] {
+    ran.push_back("first");
+    engine.QuitMessageLoop();
+  });
+  engine.PostTask([&] {
+    ran.push_back("second");
+    engine.QuitMessageLoop();
+  });
+  engine.RunMessageLoop();
+  EXPECT_EQ(ran, (std::vector<std::string>{"first"}));
+  engine.RunMessageLoop();
+  EXPECT_EQ(ran, (std::vector<std::string>{"first", "second"}));
+
+  engine.PostTask([&] { ran.push_back("after shutdown"); });
+  engine.Shutdown();
+  ASSERT_TRUE(engine.Initialize(cef_engine::InitParams(), nullptr));
+  engine.PostTask([&] { engine.QuitMessageLoop(); });
+  engine.RunMessageLoop();
+  engine.Shutdown();
+  EXPECT_EQ(ran, (std::vector<std::string>{"first", "second"}));
+  engine.Reset();
 }
 
 TEST_F(CoreTest, MessageLoopReturnsAtOnceWhenTheEngineDidNotStart) {

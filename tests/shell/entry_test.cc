@@ -7,6 +7,7 @@
 
 #include "shell/app.h"
 #include "tests/shell/shell_test_support.h"
+#include "tests/support/rows.h"
 
 namespace shell_test {
 namespace {
@@ -47,7 +48,9 @@ std::vector<std::string> EntryCalls() {
 
 struct SubprocessCase {
   const char* name;
+  // What the engine's run of the helper answers, and the entry's exit code.
   int exit_code;
+  int expected;
 };
 
 class SubprocessTest : public EntryTest,
@@ -57,7 +60,7 @@ TEST_P(SubprocessTest, ReturnsTheEngineExitCodeAndCreatesNothingOfItsOwn) {
   engine().SetSubprocessExitCode(GetParam().exit_code);
 
   EXPECT_EQ(RunShell({"--type=renderer", "--enable-chrome-runtime"}),
-            GetParam().exit_code);
+            GetParam().expected);
 
   // No command line, settings or application object of the shell's: once
   // the framework has run the sub-process, only the sandbox information is
@@ -77,14 +80,17 @@ TEST_P(SubprocessTest, ReturnsTheEngineExitCodeAndCreatesNothingOfItsOwn) {
   EXPECT_FALSE(engine().initialized());
 }
 
-INSTANTIATE_TEST_SUITE_P(ExitCodes,
-                         SubprocessTest,
-                         ::testing::Values(SubprocessCase{"Zero", 0},
-                                           SubprocessCase{"One", 1},
-                                           SubprocessCase{"Large", 0x7FFFFFFF}),
-                         [](const auto& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    ExitCodes,
+    SubprocessTest,
+    ::testing::Values(SubprocessCase{"Zero", 0, 0},
+                      SubprocessCase{"One", 1, 1},
+                      SubprocessCase{"Large", 0x7FFFFFFF, 0x7FFFFFFF},
+                      // Never read as "this is the browser process":
+                      // the low 8 bits, as the system keeps them.
+                      SubprocessCase{"Negative", -1, 255},
+                      SubprocessCase{"NegativeWithZeroLowBits", -256, 0}),
+    test_support::RowName());
 
 TEST_F(EntryTest, BrowserProcessRunsEveryStepInOrderAndExitsWithZero) {
   engine().AddStep([] {
@@ -174,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
         SettingsCase{"AfterEndOfSwitches",
                      {"--", "--enable-chrome-runtime"},
                      false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::RowName());
 
 struct CommandLineTextCase {
   const char* name;
@@ -216,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
                           "\"C:\\Program Files\\varnholt\\varnholt.exe\" "
                           "--enable-chrome-runtime",
                           true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::RowName());
 
 TEST_F(EntryTest, FailedInitializeStillRunsTheLoopAndShutsDown) {
   engine().SetInitializeFails(true);

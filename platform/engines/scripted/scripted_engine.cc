@@ -211,8 +211,7 @@ void ScriptedEngine::RunMessageLoop() {
         "it to quit");
     break;
   }
-  // Steps are for one run.
-  tasks_.clear();
+  // Tasks left now wait for the next loop, or for Shutdown to drop them.
 }
 
 void ScriptedEngine::QuitMessageLoop() {

@@ -1,6 +1,7 @@
 // A deterministic engine without pixels, for the shell's unit tests. It
-// records every call the program makes of the framework and every request
-// the core makes of it, keeps the state of its windows, browsers and
+// records every call the program makes of the framework (as the sink of the
+// call record, platform/base/call_record.h) and every request the core
+// makes of it, keeps the state of its windows, browsers and
 // downloads, and lets a test play the page, the user and the window system.
 //
 // The message loop runs queued tasks in order. Whenever the queue is empty
@@ -70,7 +71,9 @@ class ScriptedEngine : public cef_engine::Engine {
   ScriptedEngine();
   ~ScriptedEngine() override;
 
-  // The process's engine (the one CreateEngine hands to the core).
+  // The process's engine, the one CreateEngine hands to the core; made now
+  // if the core has not needed it yet. Tests call it before the program's
+  // first framework call, so that the record hears every one.
   static ScriptedEngine& Get();
 
   // Forgets all state, configuration and steps. Call before each test.
