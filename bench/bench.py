@@ -167,17 +167,6 @@ def make_contenders(session, bare_binary):
 
 # ---------------------------------------------------------- measurement
 
-def pss_kib(pid):
-    try:
-        with open("/proc/%d/smaps_rollup" % pid) as f:
-            for line in f:
-                if line.startswith("Pss:"):
-                    return int(line.split()[1])
-    except OSError:
-        pass
-    return 0
-
-
 def _resident_ranges(pid):
     """Address ranges of |pid| with resident pages, from smaps."""
     ranges = []
@@ -294,7 +283,7 @@ class Launch:
         number of its processes."""
         pids = tree(self.process.pid)
         self._see(pids)
-        return (sum(pss_kib(p) for p in pids) / 1024.0,
+        return (sum(e2e_support.pss_kib(p) or 0 for p in pids) / 1024.0,
                 distinct_kib(pids) / 1024.0, len(pids))
 
     def close(self, window_ids, timeout=60):

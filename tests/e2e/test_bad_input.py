@@ -8,32 +8,17 @@ most 128 KiB in one argument, Windows 32 KiB in all): the longest row here
 is the most one argument carries, and test_errors.py reaches a megabyte from
 a page."""
 
-import base64
 import os
 import time
-import urllib.parse
 
 import e2e_support
-from e2e_support import wait_for
+from e2e_support import DATA_PREFIX, decode_data_page, error_page, wait_for
 
-DATA_PREFIX = "data:text/html;base64,"
 # Chromium's limit on the length of an address (url::kMaxURLChars).
 MAX_URL_CHARS = 2 * 1024 * 1024
 # The longest argument Linux passes to a program (MAX_ARG_STRLEN, with its
 # terminating zero).
 MAX_ARGUMENT = 32 * 4096
-
-
-def error_page(url, text, code):
-    escaped = url.replace("&", "&amp;").replace("<", "&lt;").replace(
-        ">", "&gt;").replace('"', "&quot;")
-    return ("<html><body bgcolor=\"white\"><h2>Failed to load URL %s with "
-            "error %s (%d).</h2></body></html>" % (escaped, text, code))
-
-
-def page_of(data_url):
-    return base64.b64decode(urllib.parse.unquote(
-        data_url[len(DATA_PREFIX):])).decode()
 
 
 class Row:
@@ -108,18 +93,11 @@ class BadInputTest(e2e_support.ShellTestCase):
     def shown_page(self, run, row):
         """The one page over remote debugging, once it shows what |row|
         expects to be loaded."""
-        def ready():
-            targets = run.devtools_targets() or []
-            if len(targets) != 1:
-                return None
-            url = targets[0]["url"]
-            if row.error and not url.startswith(DATA_PREFIX):
-                return None
-            if (row.error and run.evaluate(
-                    targets[0], "document.readyState") != "complete"):
-                return None
-            return targets[0]
-        return wait_for(ready, what="the page of row %r" % row.name)
+        if row.error:
+            return run.wait_page(lambda url: url.startswith(DATA_PREFIX),
+                                 what="the error page of row %r" % row.name)
+        return run.wait_page(lambda url: True, loaded=False,
+                             what="the page of row %r" % row.name)
 
     def check_row(self, row):
         switches = ["--url=" + row.url] + (["--use-views"] if row.views
@@ -132,7 +110,7 @@ class BadInputTest(e2e_support.ShellTestCase):
                     what="the error page")
                 target = self.shown_page(run, row)
                 failed_url, text, code = row.error
-                self.assertEqual(page_of(target["url"]),
+                self.assertEqual(decode_data_page(target["url"]),
                                  error_page(failed_url, text, code))
                 shown = run.evaluate(target, "document.body.innerText")
                 self.assertIn(text, shown)
@@ -168,7 +146,7 @@ class BadInputTest(e2e_support.ShellTestCase):
             what="the start address or its error page")[0]
         if start_url and target["url"].startswith(DATA_PREFIX):
             self.assertIn("Failed to load URL %s with error " % start_url,
-                          page_of(target["url"]))
+                          decode_data_page(target["url"]))
         self.close_and_expect_exit(run, [w["id"] for w in run.wait_windows(1)])
 
     def test_javascript_url_runs_in_the_blank_page(self):
@@ -202,20 +180,16 @@ class BadInputTest(e2e_support.ShellTestCase):
                                   what="the engine's error page")
 
         def shown():
-            targets = run.devtools_targets() or []
-            if len(targets) == 1 and targets[0]["url"] == failed_url and \
-                    run.evaluate(targets[0], "document.readyState") == \
-                    "complete":
-                return targets[0]
-            return None
-        target = wait_for(shown, what="the engine's error page")
+            return run.wait_page(lambda url: url == failed_url,
+                                 what="the engine's error page")
+        target = shown()
         text = run.evaluate(target, "document.body.innerText")
         self.assertIn("refused to connect", text)
         self.assertIn("ERR_CONNECTION_REFUSED", text)
         # The same document a while later: nothing was loaded over it.
         run.evaluate(target, "window.marked = true")
         time.sleep(2)
-        target = wait_for(shown, what="the engine's error page")
+        target = shown()
         self.assertTrue(run.evaluate(target, "window.marked === true"))
         self.assertEqual([w["name"] for w in run.windows()], ["127.0.0.1"])
         run.screenshot("too-long-error-page")

@@ -2,33 +2,18 @@
 """A page that cannot load is replaced by the generated error page, which
 shows the failed address as text."""
 
-import base64
 import time
-import urllib.parse
 
 import e2e_support
-from e2e_support import wait_for
-
-DATA_PREFIX = "data:text/html;base64,"
-
-
-def error_page(url, text, code):
-    return ("<html><body bgcolor=\"white\"><h2>Failed to load URL %s with "
-            "error %s (%d).</h2></body></html>" % (url, text, code))
+from e2e_support import DATA_PREFIX, decode_data_page, error_page, wait_for
 
 
 class LoadErrorTest(e2e_support.ShellTestCase):
 
     def shown_error_page(self, run):
         """The error page over remote debugging, once fully parsed."""
-        def parsed():
-            targets = run.devtools_targets() or []
-            if len(targets) == 1 and targets[0]["url"].startswith(
-                    DATA_PREFIX) and run.evaluate(
-                    targets[0], "document.readyState") == "complete":
-                return targets[0]
-            return None
-        return wait_for(parsed, what="the error page to be parsed")
+        return run.wait_page(lambda url: url.startswith(DATA_PREFIX),
+                             what="the error page to be parsed")
 
     def refused_url(self):
         # Markup in the address: Chromium keeps "&" in a query as it is, so
@@ -42,11 +27,8 @@ class LoadErrorTest(e2e_support.ShellTestCase):
         # The error page has no title, so the caption is its address.
         window = run.window_named(lambda name: name.startswith(DATA_PREFIX),
                                   what="the error page")
-        encoded = window["name"][len(DATA_PREFIX):]
-        html = base64.b64decode(urllib.parse.unquote(encoded)).decode()
-        escaped = url.replace("&", "&amp;")
-        self.assertEqual(html, error_page(escaped, "ERR_CONNECTION_REFUSED",
-                                          -102))
+        self.assertEqual(decode_data_page(window["name"]),
+                         error_page(url, "ERR_CONNECTION_REFUSED", -102))
 
         # What the page shows: the address as typed, markup included.
         target = self.shown_error_page(run)

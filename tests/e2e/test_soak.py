@@ -23,13 +23,11 @@ WARM_UP = 20
 ALLOWED_GROWTH_KB = 256 * 1024
 
 
-def pss_kb(pid):
-    """Proportional set size of |pid| in kB, from /proc."""
-    with open("/proc/%d/smaps_rollup" % pid) as rollup:
-        for line in rollup:
-            if line.startswith("Pss:"):
-                return int(line.split()[1])
-    raise AssertionError("no Pss in smaps_rollup of %d" % pid)
+def pss_kib(pid):
+    pss = e2e_support.pss_kib(pid)
+    if pss is None:
+        raise AssertionError("no Pss for the browser process %d" % pid)
+    return pss
 
 
 class SoakTest(e2e_support.ShellTestCase):
@@ -43,7 +41,7 @@ class SoakTest(e2e_support.ShellTestCase):
                                   what="the first %d popups" % WARM_UP)
         self.assertEqual(window["name"], "Soak paused %d" % WARM_UP)
         run.wait_windows(1, timeout=30)
-        before = pss_kb(run.browser_pid())
+        before = pss_kib(run.browser_pid())
 
         run.focus_and_keys(window["id"], "space")
         finished = lambda name: name.startswith(("Soak done", "Soak failed"))
@@ -54,7 +52,7 @@ class SoakTest(e2e_support.ShellTestCase):
         self.assertEqual(len(run.wait_windows(1, timeout=30)), 1)
         run.focus_and_keys(window["id"], "space")
         run.wait_caption(window["id"], "Alive 1")
-        after = pss_kb(run.browser_pid())
+        after = pss_kib(run.browser_pid())
         sys.stderr.write(
             "%s: browser process PSS %d kB after %d popups, %d kB after %d "
             "(%+d kB)\n" % (kind, before, WARM_UP, after, POPUPS,

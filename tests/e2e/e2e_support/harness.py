@@ -1,7 +1,7 @@
 """Runs the real varnholt executable on a virtual display and watches it
 from outside: X11 windows, the process tree, exit codes, files on disk,
 screenshots, and (where a page's text matters) Chromium's remote debugging
-protocol.
+protocol, through what observe.py reads.
 
 Each test module makes one Session: an Xvfb display, a web server on
 127.0.0.1 serving tests/e2e/pages, and a private home. As root the shell
@@ -9,16 +9,13 @@ runs as the unprivileged user varnholt-test (created if missing), so that
 Chromium's sandbox stays on.
 """
 
-import base64
 import functools
 import http.server
-import json
 import os
 import pwd
 import shutil
 import signal
 import socket
-import struct
 import subprocess
 import sys
 import tempfile
@@ -26,9 +23,8 @@ import threading
 import time
 import unittest
 import urllib.parse
-import urllib.request
 
-from e2e_support import x11_window
+from e2e_support import observe, x11_window
 
 # tests/e2e, which holds this package and the pages; the repository's root.
 E2E = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -201,44 +197,6 @@ class Server:
         self._httpd.server_close()
 
 
-def descendants(pid):
-    """Every process below |pid|, from /proc."""
-    children = {}
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open("/proc/%s/stat" % entry) as f:
-                fields = f.read().rsplit(")", 1)[1].split()
-        except OSError:
-            continue
-        children.setdefault(int(fields[1]), []).append(int(entry))
-    found, todo = [], [pid]
-    while todo:
-        for child in children.get(todo.pop(), []):
-            found.append(child)
-            todo.append(child)
-    return found
-
-
-def process_info(pid):
-    """exe, argv, Seccomp mode and namespace pids of |pid| (None if gone)."""
-    try:
-        exe = os.readlink("/proc/%d/exe" % pid)
-        with open("/proc/%d/cmdline" % pid, "rb") as f:
-            argv = [a.decode() for a in f.read().split(b"\0") if a]
-        status = {}
-        with open("/proc/%d/status" % pid) as f:
-            for line in f:
-                key, _, value = line.partition(":")
-                status[key] = value.strip()
-    except OSError:
-        return None
-    return {"pid": pid, "exe": exe, "argv": argv,
-            "seccomp": status.get("Seccomp"), "nspid": status.get("NSpid", ""),
-            "uid": int(status.get("Uid", "0").split()[0])}
-
-
 class Run:
     """One run of the shell."""
 
@@ -271,14 +229,15 @@ class Run:
         """The browser process: the shell itself, below runuser if any."""
         if not self.session.as_other_user:
             return self.process.pid
-        children = [p for p in descendants(self.process.pid)
-                    if (process_info(p) or {}).get("exe") ==
+        children = [p for p in observe.descendants(self.process.pid)
+                    if (observe.process_info(p) or {}).get("exe") ==
                     self.session.binary]
         return min(children) if children else None
 
     def processes(self):
         """Every process of the run below the launcher, with its details."""
-        infos = [process_info(p) for p in descendants(self.process.pid)]
+        infos = [observe.process_info(p)
+                 for p in observe.descendants(self.process.pid)]
         return [i for i in infos if i]
 
     def running(self):
@@ -362,78 +321,26 @@ class Run:
 
     def devtools_targets(self):
         """The pages over remote debugging; None while it is not up."""
-        port = self.session.devtools_port
-        try:
-            with urllib.request.urlopen(
-                    "http://127.0.0.1:%d/json/list" % port,
-                    timeout=5) as answer:
-                return [t for t in json.load(answer)
-                        if t.get("type") == "page"]
-        except OSError:
-            return None
+        return observe.devtools_pages(self.session.devtools_port)
 
     def evaluate(self, target, expression):
-        return _devtools_evaluate(target["webSocketDebuggerUrl"], expression)
+        return observe.devtools_evaluate(target["webSocketDebuggerUrl"],
+                                         expression)
 
-
-def _devtools_evaluate(ws_url, expression):
-    """Runtime.evaluate over a minimal WebSocket client; answers the value."""
-    parts = urllib.parse.urlparse(ws_url)
-    with socket.create_connection((parts.hostname, parts.port),
-                                  timeout=10) as s:
-        key = base64.b64encode(os.urandom(16)).decode()
-        s.sendall(("GET %s HTTP/1.1\r\nHost: %s:%d\r\nUpgrade: websocket\r\n"
-                   "Connection: Upgrade\r\nSec-WebSocket-Key: %s\r\n"
-                   "Sec-WebSocket-Version: 13\r\n\r\n" %
-                   (parts.path, parts.hostname, parts.port, key)).encode())
-        reply = b""
-        while b"\r\n\r\n" not in reply:
-            chunk = s.recv(4096)
-            if not chunk:
-                raise AssertionError("DevTools closed the connection")
-            reply += chunk
-        if b" 101 " not in reply.split(b"\r\n", 1)[0]:
-            raise AssertionError("DevTools refused: %r" % reply[:200])
-        pending = reply.split(b"\r\n\r\n", 1)[1]
-
-        message = json.dumps({"id": 1, "method": "Runtime.evaluate", "params": {
-            "expression": expression, "returnByValue": True}}).encode()
-        mask = os.urandom(4)
-        header = bytes([0x81])
-        if len(message) < 126:
-            header += bytes([0x80 | len(message)])
-        elif len(message) < 65536:
-            header += bytes([0x80 | 126]) + struct.pack(">H", len(message))
-        else:
-            header += bytes([0x80 | 127]) + struct.pack(">Q", len(message))
-        s.sendall(header + mask + bytes(b ^ mask[i % 4]
-                                        for i, b in enumerate(message)))
-
-        def read(count):
-            nonlocal pending
-            while len(pending) < count:
-                chunk = s.recv(65536)
-                if not chunk:
-                    raise AssertionError("DevTools closed the connection")
-                pending += chunk
-            data, pending = pending[:count], pending[count:]
-            return data
-
-        payload = b""
-        while True:
-            first, second = read(2)
-            length = second & 0x7F
-            if length == 126:
-                length = struct.unpack(">H", read(2))[0]
-            elif length == 127:
-                length = struct.unpack(">Q", read(8))[0]
-            payload += read(length)
-            if not first & 0x80:
-                continue
-            answer = json.loads(payload)
-            payload = b""
-            if answer.get("id") == 1:
-                return answer["result"]["result"].get("value")
+    def wait_page(self, url_matches, loaded=True, what="the page",
+                  timeout=20):
+        """Waits until remote debugging shows one page, whose address
+        |url_matches| answers true for and, with |loaded|, whose document
+        is complete; answers that page."""
+        def shown():
+            targets = self.devtools_targets() or []
+            if len(targets) != 1 or not url_matches(targets[0]["url"]):
+                return None
+            if loaded and self.evaluate(
+                    targets[0], "document.readyState") != "complete":
+                return None
+            return targets[0]
+        return wait_for(shown, timeout, what=what)
 
 
 class Session:
