@@ -3,8 +3,11 @@
 #include <string>
 
 #include "gtest/gtest.h"
+#include "tests/support/rows.h"
 
 namespace {
+
+using test_support::operator<<;
 
 using cef_internal::kMaxFileNameBytes;
 using cef_internal::SafeDownloadFileName;
@@ -109,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
                  Repeat("a", 250) + ".x"},
         NameCase{"LongPathAndName", Repeat("dir/", 100) + Repeat("n", 300),
                  kUrl, Repeat("n", 255)}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::RowName());
 
 struct UserDirCase {
   const char* name;
@@ -158,6 +161,6 @@ INSTANTIATE_TEST_SUITE_P(
                     "XDG_DOWNLOAD_DIR=\"$HOMEdl\"\n",
                     ""},
         UserDirCase{"Empty", "", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::RowName());
 
 }  // namespace

@@ -8,8 +8,11 @@
 #include <string>
 
 #include "gtest/gtest.h"
+#include "tests/support/rows.h"
 
 namespace {
+
+using test_support::operator<<;
 
 using win32_engine::NavigationOutcome;
 using win32_engine::NetErrorFor;
@@ -68,7 +71,7 @@ const StatusCase kStatusCases[] = {
 INSTANTIATE_TEST_SUITE_P(Table,
                          Win32NetErrorTest,
                          testing::ValuesIn(kStatusCases),
-                         [](const auto& info) { return info.param.name; });
+                         test_support::RowName());
 
 struct OutcomeCase {
   const char* name;
@@ -116,6 +119,6 @@ const OutcomeCase kOutcomeCases[] = {
 INSTANTIATE_TEST_SUITE_P(Table,
                          Win32NavigationOutcomeTest,
                          testing::ValuesIn(kOutcomeCases),
-                         [](const auto& info) { return info.param.name; });
+                         test_support::RowName());
 
 }  // namespace
