@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "platform/base/utf.h"
+#include "platform/cef/cef_parser.h"
 
 namespace cef_internal {
 
@@ -128,33 +129,6 @@ std::u32string Shorten(std::u32string name) {
   return name;
 }
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
-}
-
-std::string PercentDecode(std::string_view text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size()) {
-      int high = HexValue(text[i + 1]);
-      int low = HexValue(text[i + 2]);
-      if (high >= 0 && low >= 0) {
-        out.push_back(static_cast<char>(high * 16 + low));
-        i += 2;
-        continue;
-      }
-    }
-    out.push_back(text[i]);
-  }
-  return out;
-}
-
 // The last segment of the path of a hierarchical address, decoded. Other
 // addresses (data:, blob:, javascript:) have no name to offer: what follows
 // their scheme is content or an opaque token.
@@ -182,7 +156,8 @@ std::string NameFromUrl(std::string_view url) {
   size_t slash = rest.rfind('/');
   if (slash != std::string_view::npos)
     rest.remove_prefix(slash + 1);
-  return PercentDecode(rest);
+  // Escapes that spell no UTF-8 come back as U+FFFD, as in the name itself.
+  return CefURIDecode(CefString(std::string(rest)), false).ToString();
 }
 
 }  // namespace

@@ -8,7 +8,6 @@ import os
 import subprocess
 
 import e2e_support
-from e2e_support import wait_for
 
 REFUSED = 64
 

@@ -10,7 +10,6 @@ import os
 import sys
 
 import e2e_support
-from e2e_support import wait_for
 
 POPUPS = int(os.environ.get("VARNHOLT_SOAK_POPUPS", "60"))
 BATCH = 10

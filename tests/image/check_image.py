@@ -8,7 +8,6 @@ and 2 when the file cannot be read as a PE image. Reads the file with a
 small PE reader of its own, so it needs nothing but Python.
 """
 
-import re
 import struct
 import sys
 
