@@ -105,9 +105,14 @@ class DialogTest(e2e_support.ShellTestCase):
             with self.subTest(switches=switches):
                 run = self.start("--url=" + self.session.server.url(
                     "alert-loop.html"), *switches)
-                self.answer(run, "Return")
-                self.dialog(run)
-                # Every OK brings the next one; the close button ends it.
+                first = self.dialog(run)
+                run.focus_and_keys(first["id"], "Return")
+                # Every OK brings the next one at once, often before a look
+                # at the display could catch the gap: wait for a new one.
+                wait_for(lambda: any(
+                    says(w["name"]) and w["id"] != first["id"]
+                    for w in run.windows()), 10, what="the next alert")
+                # The close button ends it.
                 window = run.window_named(lambda name: name == "Alert loop")
                 self.close_and_expect_exit(run, [window["id"]])
 
