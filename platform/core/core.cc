@@ -41,15 +41,22 @@ void RunNested(void* data) {
       run->entry(run->instance, nullptr, run->command_line, run->show_command);
 }
 
-// Read the way ExecuteProcess reads it, so that both agree on which
-// processes are helpers.
-bool IsHelperProcess() {
-  if (!cef_engine::StartsHelperProcesses())
-    return false;
+// The process's own command line, as the framework reads it.
+CefRefPtr<CefCommandLine> ProcessCommandLine() {
   platform_base::ScopedFrameworkCalls framework_calls;
   auto command_line = CefCommandLine::CreateCommandLine();
   command_line->InitFromString(GetCommandLineW());
-  return !command_line->GetSwitchValue("type").empty();
+  return command_line;
+}
+
+// Only the process type tells a helper from the browser process; the
+// engine starts its helpers with --type=<role>. A switch without a role
+// names none: the browser process. Nor is any process a helper where the
+// engine starts none from this executable.
+bool NamesHelperRole(const CefRefPtr<CefCommandLine>& command_line) {
+  platform_base::ScopedFrameworkCalls framework_calls;
+  return cef_engine::StartsHelperProcesses() &&
+         !command_line->GetSwitchValue("type").empty();
 }
 
 // The download as the program sees it: a page's suggested name is offered
@@ -106,7 +113,7 @@ int Core::RunOnPreferredStack(wWinMainPtr entry,
   // Helper processes keep the stack the system gave them: the engine's
   // renderers scan their own thread's stack and must find it where the
   // system says it is.
-  if (IsHelperProcess())
+  if (NamesHelperRole(ProcessCommandLine()))
     return -1;
 
   NestedRun run;
@@ -125,18 +132,11 @@ int Core::RunOnPreferredStack(wWinMainPtr entry,
 
 int Core::ExecuteProcess() {
   platform_base::ScopedFrameworkCalls framework_calls;
-  auto command_line = CefCommandLine::CreateCommandLine();
-  command_line->InitFromString(GetCommandLineW());
+  auto command_line = ProcessCommandLine();
   const std::vector<std::string> argv = command_line->argv();
   SetGlobalCommandLine(argv);
-  // Only the process type tells a helper from the browser process; the
-  // engine starts its helpers with --type=<role>. A switch without a role
-  // names none: the browser process. Nor is any process a helper where the
-  // engine starts none from this executable.
-  if (!cef_engine::StartsHelperProcesses() ||
-      command_line->GetSwitchValue("type").empty()) {
+  if (!NamesHelperRole(command_line))
     return -1;
-  }
   // A negative code would read as "this is the browser process", and the
   // entry would start a whole browser inside the helper.
   return ExitCodeOfRun(engine().RunSubprocess(argv));
@@ -146,11 +146,8 @@ bool Core::Initialize(const CefSettings& settings, CefRefPtr<CefApp> app) {
   if (initialized_)
     return false;
   platform_base::ScopedFrameworkCalls framework_calls;
-  if (!CefCommandLine::GetGlobalCommandLine()) {
-    auto command_line = CefCommandLine::CreateCommandLine();
-    command_line->InitFromString(GetCommandLineW());
-    SetGlobalCommandLine(command_line->argv());
-  }
+  if (!CefCommandLine::GetGlobalCommandLine())
+    SetGlobalCommandLine(ProcessCommandLine()->argv());
   cef_engine::InitParams params;
   params.argv = CefCommandLine::GetGlobalCommandLine()->argv();
   params.no_sandbox = settings.no_sandbox != 0;
