@@ -159,4 +159,22 @@ std::wstring Utf16ToWide(std::u16string_view utf16) {
   }
 }
 
+std::u32string Utf8ToUtf32(std::string_view utf8) {
+  const std::u16string utf16 = Utf8ToUtf16(utf8);
+  std::u32string out;
+  out.reserve(utf16.size());
+  size_t pos = 0;
+  while (pos < utf16.size())
+    out.push_back(NextUtf16(utf16, pos));
+  return out;
+}
+
+std::string Utf32ToUtf8(std::u32string_view utf32) {
+  std::string out;
+  out.reserve(utf32.size());
+  for (char32_t c : utf32)
+    AppendUtf8(CheckScalar(c), out);
+  return out;
+}
+
 }  // namespace platform_base

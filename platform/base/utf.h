@@ -16,6 +16,9 @@ std::string Utf16ToUtf8(std::u16string_view utf16);
 // Wide text is UTF-16 where wchar_t has 16 bits, UTF-32 elsewhere.
 std::u16string WideToUtf16(std::wstring_view wide);
 std::wstring Utf16ToWide(std::u16string_view utf16);
+// One element per code point, for code that works on whole characters.
+std::u32string Utf8ToUtf32(std::string_view utf8);
+std::string Utf32ToUtf8(std::u32string_view utf32);
 
 }  // namespace platform_base
 

@@ -15,49 +15,8 @@ namespace {
 // is cut; anything longer is not an extension a program would look at.
 constexpr size_t kMaxExtensionBytes = 16;
 
-std::u32string Decode(std::string_view utf8) {
-  const std::u16string utf16 = platform_base::Utf8ToUtf16(utf8);
-  std::u32string text;
-  text.reserve(utf16.size());
-  for (size_t i = 0; i < utf16.size(); ++i) {
-    char32_t c = utf16[i];
-    // Utf8ToUtf16 only makes well-formed pairs.
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < utf16.size()) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (utf16[i + 1] - 0xDC00);
-      ++i;
-    }
-    text.push_back(c);
-  }
-  return text;
-}
-
 size_t EncodedSize(char32_t c) {
   return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
-}
-
-void Encode(char32_t c, std::string* out) {
-  if (c < 0x80) {
-    out->push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out->push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out->push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out->push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out->push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
-
-std::string Encode(std::u32string_view text) {
-  std::string out;
-  for (char32_t c : text)
-    Encode(c, &out);
-  return out;
 }
 
 size_t EncodedSize(std::u32string_view text) {
@@ -164,12 +123,27 @@ std::string NameFromUrl(std::string_view url) {
 
 std::string SafeDownloadFileName(std::string_view suggested,
                                  std::string_view url) {
-  std::u32string name = Clean(Decode(suggested));
+  std::u32string name = Clean(platform_base::Utf8ToUtf32(suggested));
   if (name.empty())
-    name = Clean(Decode(NameFromUrl(url)));
+    name = Clean(platform_base::Utf8ToUtf32(NameFromUrl(url)));
   if (name.empty())
     return std::string(kFallbackDownloadName);
-  return Encode(Shorten(std::move(name)));
+  return platform_base::Utf32ToUtf8(Shorten(std::move(name)));
+}
+
+std::string NumberedPath(std::string_view path, int n) {
+#if defined(_WIN32)
+  constexpr std::string_view kSeparators = "\\/";
+#else
+  constexpr std::string_view kSeparators = "/";
+#endif
+  const size_t slash = path.find_last_of(kSeparators);
+  const size_t name = slash == std::string_view::npos ? 0 : slash + 1;
+  size_t dot = path.rfind('.');
+  if (dot == std::string_view::npos || dot <= name)
+    dot = path.size();
+  return std::string(path.substr(0, dot)) + " (" + std::to_string(n) + ")" +
+         std::string(path.substr(dot));
 }
 
 std::string XdgUserDir(std::string_view config,
