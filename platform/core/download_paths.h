@@ -37,6 +37,11 @@ inline constexpr std::string_view kFallbackDownloadName = "download";
 std::string SafeDownloadFileName(std::string_view suggested,
                                  std::string_view url);
 
+// Where a download goes when |path| is taken and nobody was asked whether
+// to replace it: "name (n).ext" beside it. A dot that starts the name
+// begins no extension.
+std::string NumberedPath(std::string_view path, int n);
+
 // The folder that the user-dirs.dirs text |config| gives for the XDG user
 // directory |name| ("DOWNLOAD" for XDG_DOWNLOAD_DIR), with a leading $HOME
 // replaced by |home|. Answers the empty string when the text does not set

@@ -10,6 +10,7 @@ namespace {
 using test_support::operator<<;
 
 using cef_internal::kMaxFileNameBytes;
+using cef_internal::NumberedPath;
 using cef_internal::SafeDownloadFileName;
 using cef_internal::XdgUserDir;
 
@@ -161,6 +162,31 @@ INSTANTIATE_TEST_SUITE_P(
                     "XDG_DOWNLOAD_DIR=\"$HOMEdl\"\n",
                     ""},
         UserDirCase{"Empty", "", ""}),
+    test_support::RowName());
+
+struct NumberedCase {
+  const char* name;
+  std::string path;
+  std::string expected;
+};
+
+class NumberedPathTest : public ::testing::TestWithParam<NumberedCase> {};
+
+TEST_P(NumberedPathTest, NumbersTheNameBeforeItsExtension) {
+  EXPECT_EQ(NumberedPath(GetParam().path, 2), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths,
+    NumberedPathTest,
+    ::testing::Values(
+        NumberedCase{"Extension", "/home/me/report.csv",
+                     "/home/me/report (2).csv"},
+        NumberedCase{"LastDotOnly", "/d/a.tar.gz", "/d/a.tar (2).gz"},
+        NumberedCase{"NoExtension", "/d/README", "/d/README (2)"},
+        NumberedCase{"HiddenFile", "/d/.profile", "/d/.profile (2)"},
+        NumberedCase{"DotInFolderOnly", "/d.old/notes", "/d.old/notes (2)"},
+        NumberedCase{"BareName", "a.txt", "a (2).txt"}),
     test_support::RowName());
 
 }  // namespace

@@ -348,17 +348,8 @@ std::string FreePath(const std::string& path) {
   struct stat info;
   if (lstat(path.c_str(), &info) != 0)
     return path;
-  const std::string folder = FolderOf(path);
-  std::string name = path.substr(path.find_last_of('/') + 1);
-  std::string extension;
-  size_t dot = name.find_last_of('.');
-  if (dot != std::string::npos && dot > 0) {
-    extension = name.substr(dot);
-    name.resize(dot);
-  }
   for (int n = 1;; ++n) {
-    std::string candidate =
-        folder + "/" + name + " (" + std::to_string(n) + ")" + extension;
+    std::string candidate = cef_internal::NumberedPath(path, n);
     if (lstat(candidate.c_str(), &info) != 0)
       return candidate;
   }

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/download_paths.h"
 #include "platform/engines/win32/text.h"
 
 namespace win32_engine {
@@ -35,13 +36,10 @@ bool IsAbsolute(const std::wstring& path) {
 std::wstring FreePath(const std::wstring& path) {
   if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES)
     return path;
-  const size_t name = NameStart(path);
-  size_t dot = path.find_last_of(L'.');
-  if (dot == std::wstring::npos || dot <= name)
-    dot = path.size();
+  const std::string utf8 = Utf8FromWide(path);
   for (int n = 1; n < 10000; ++n) {
-    std::wstring candidate = path.substr(0, dot) + L" (" + std::to_wstring(n) +
-                             L")" + path.substr(dot);
+    const std::wstring candidate =
+        WideFromUtf8(cef_internal::NumberedPath(utf8, n));
     if (GetFileAttributesW(candidate.c_str()) == INVALID_FILE_ATTRIBUTES)
       return candidate;
   }
