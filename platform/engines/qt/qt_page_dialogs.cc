@@ -15,6 +15,8 @@
 
 #include <utility>
 
+#include "platform/core/page_texts.h"
+
 namespace qt_engine {
 
 namespace {
@@ -140,8 +142,7 @@ bool PageDialogs::Run(Kind kind,
       layout->addWidget(field);
     }
     if (offer_stop) {
-      stop = new QCheckBox(
-          QStringLiteral("&Don't let this page open more dialogs"));
+      stop = new QCheckBox(QString::fromUtf16(cef_internal::kStopDialogsLabel));
       layout->addWidget(stop);
     }
     buttons->setStandardButtons(

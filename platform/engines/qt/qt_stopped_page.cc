@@ -8,13 +8,9 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "platform/core/page_texts.h"
+
 namespace qt_engine {
-
-namespace {
-
-constexpr char kStopped[] = "The page stopped unexpectedly";
-
-}  // namespace
 
 StoppedPagePanel::StoppedPagePanel(const QUrl& url,
                                    std::function<void()> reload)
@@ -24,16 +20,16 @@ StoppedPagePanel::StoppedPagePanel(const QUrl& url,
   colours.setColor(QPalette::Window, QColor(0xf4, 0xf4, 0xf4));
   setPalette(colours);
 
-  auto* heading = new QLabel(QString::fromLatin1(kStopped) + QLatin1Char('.'));
+  auto* heading =
+      new QLabel(QString::fromUtf16(cef_internal::kStoppedPageHeading));
   QFont large = heading->font();
   large.setPointSizeF(large.pointSizeF() * 1.4);
   large.setBold(true);
   heading->setFont(large);
   heading->setAlignment(Qt::AlignCenter);
 
-  auto* detail = new QLabel(
-      QStringLiteral("Something went wrong while showing it. Reload to load "
-                     "it again."));
+  auto* detail =
+      new QLabel(QString::fromUtf16(cef_internal::kStoppedPageDetail));
   detail->setAlignment(Qt::AlignCenter);
   detail->setWordWrap(true);
 
@@ -83,10 +79,8 @@ void StoppedPagePanel::showEvent(QShowEvent* event) {
 }
 
 QString StoppedPageCaption(const QString& caption) {
-  if (caption.isEmpty())
-    return QString::fromLatin1(kStopped);
-  return caption + QStringLiteral(" (") +
-         QString::fromLatin1(kStopped).toLower() + QLatin1Char(')');
+  return QString::fromStdU16String(
+      cef_internal::StoppedPageCaption(caption.toStdU16String()));
 }
 
 }  // namespace qt_engine

@@ -19,15 +19,6 @@ inline constexpr wchar_t kRuntimeMissingText[] =
     L"https://developer.microsoft.com/microsoft-edge/webview2/\r\n"
     L"then install it and start varnholt again.";
 
-// Said with the page's address on the line after it, and a Reload button.
-inline constexpr wchar_t kPageStoppedText[] =
-    L"The page stopped unexpectedly.\r\n\r\nSomething went wrong while "
-    L"showing it. Reload to load it again.";
-// Added to the caption of a window whose page stopped.
-inline constexpr wchar_t kPageStoppedCaption[] =
-    L" (the page stopped unexpectedly)";
-inline constexpr wchar_t kPageStoppedAlone[] = L"The page stopped unexpectedly";
-
 inline constexpr wchar_t kBrowserProcessGoneText[] =
     L"The Microsoft Edge WebView2 Runtime stopped unexpectedly, so this "
     L"window can no longer show pages.\r\n\r\nClose it and start varnholt "

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/core/page_texts.h"
+#include "platform/engines/win32/text.h"
+
 namespace win32_engine {
 
 namespace {
@@ -237,7 +240,7 @@ bool RunDialog(HWND owner,
   if (spec.offer_stop) {
     dialog.AddItem(BS_AUTOCHECKBOX | WS_TABSTOP, kMargin, check_y,
                    kWidth - 2 * kMargin, kCheckHeight, kStopId, kButtonClass,
-                   L"&Don't let this page open more dialogs");
+                   WideFromUtf16(cef_internal::kStopDialogsLabel).c_str());
   }
   const short last_x = kWidth - kMargin - kButtonWidth;
   const short accept_x = spec.reject ? last_x - 4 - kButtonWidth : last_x;

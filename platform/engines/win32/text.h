@@ -23,6 +23,10 @@ inline std::u16string Utf16FromWide(std::wstring_view wide) {
   return std::u16string(wide.begin(), wide.end());
 }
 
+inline std::wstring WideFromUtf16(std::u16string_view utf16) {
+  return std::wstring(utf16.begin(), utf16.end());
+}
+
 }  // namespace win32_engine
 
 #endif  // PLATFORM_ENGINES_WIN32_TEXT_H_

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "platform/core/page_texts.h"
 #include "platform/engines/win32/messages.h"
 #include "platform/engines/win32/net_errors.h"
 #include "platform/engines/win32/script_dialogs.h"
@@ -540,8 +541,11 @@ void WebViewBrowser::OnProcessFailed(
     case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED:
       page_gone_ = true;
       page_stopped_ = true;
-      ShowMessage(std::wstring(kPageStoppedText) + L"\r\n\r\n" +
-                  WideFromUtf8(source_.empty() ? url_ : source_));
+      // With the page's address on the line after it, and a Reload button.
+      ShowMessage(WideFromUtf16(cef_internal::kStoppedPageHeading) +
+                  L"\r\n\r\n" +
+                  WideFromUtf16(cef_internal::kStoppedPageDetail) +
+                  L"\r\n\r\n" + WideFromUtf8(source_.empty() ? url_ : source_));
       break;
     case COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED:
       page_gone_ = true;

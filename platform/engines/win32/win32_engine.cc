@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/core/page_texts.h"
 #include "platform/engines/win32/messages.h"
 #include "platform/engines/win32/text.h"
 
@@ -335,9 +336,10 @@ bool Win32Engine::PageStopped(const Window* window) const {
 }
 
 void Win32Engine::ShowCaption(Window* window) {
-  std::wstring shown = window->caption;
-  if (PageStopped(window))
-    shown = shown.empty() ? kPageStoppedAlone : shown + kPageStoppedCaption;
+  const std::wstring shown =
+      PageStopped(window) ? WideFromUtf16(cef_internal::StoppedPageCaption(
+                                Utf16FromWide(window->caption)))
+                          : window->caption;
   // Past our own WM_SETTEXT, which takes a caption of the program's.
   DefWindowProcW(window->hwnd, WM_SETTEXT, 0,
                  reinterpret_cast<LPARAM>(shown.c_str()));

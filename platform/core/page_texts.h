@@ -1,0 +1,33 @@
+// What every engine's windows say about a page of theirs, in one place so
+// that the engines say it alike.
+
+#ifndef PLATFORM_CORE_PAGE_TEXTS_H_
+#define PLATFORM_CORE_PAGE_TEXTS_H_
+
+#include <string>
+#include <string_view>
+
+namespace cef_internal {
+
+// In place of a page whose renderer process ended unexpectedly (crashed,
+// killed, out of memory), above its address and a Reload button.
+inline constexpr char16_t kStoppedPageHeading[] =
+    u"The page stopped unexpectedly.";
+inline constexpr char16_t kStoppedPageDetail[] =
+    u"Something went wrong while showing it. Reload to load it again.";
+
+// The caption of a window whose page stopped, made from the one it had.
+inline std::u16string StoppedPageCaption(std::u16string_view caption) {
+  if (caption.empty())
+    return u"The page stopped unexpectedly";
+  return std::u16string(caption) + u" (the page stopped unexpectedly)";
+}
+
+// The check box offered from a page's second dialog on (alert, confirm,
+// prompt), with its access key.
+inline constexpr char16_t kStopDialogsLabel[] =
+    u"&Don't let this page open more dialogs";
+
+}  // namespace cef_internal
+
+#endif  // PLATFORM_CORE_PAGE_TEXTS_H_
