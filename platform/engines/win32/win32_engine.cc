@@ -345,6 +345,13 @@ void Win32Engine::ShowCaption(Window* window) {
                  reinterpret_cast<LPARAM>(shown.c_str()));
 }
 
+void Win32Engine::UseWindowFont(HWND control) {
+  SendMessageW(control, WM_SETFONT,
+               reinterpret_cast<WPARAM>(
+                   font_ ? font_ : GetStockObject(DEFAULT_GUI_FONT)),
+               FALSE);
+}
+
 void Win32Engine::Layout(Window* window) {
   RECT client;
   GetClientRect(window->hwnd, &client);
@@ -368,10 +375,7 @@ void Win32Engine::Layout(Window* window) {
         0, 0, window->hwnd, nullptr, instance_, nullptr);
     if (!window->message)
       return;
-    SendMessageW(window->message, WM_SETFONT,
-                 reinterpret_cast<WPARAM>(
-                     font_ ? font_ : GetStockObject(DEFAULT_GUI_FONT)),
-                 FALSE);
+    UseWindowFont(window->message);
   }
   const int length = GetWindowTextLengthW(window->message);
   std::wstring shown(length + 1, L'\0');
@@ -411,10 +415,7 @@ void Win32Engine::Layout(Window* window) {
         nullptr);
     if (!window->reload)
       return;
-    SendMessageW(window->reload, WM_SETFONT,
-                 reinterpret_cast<WPARAM>(
-                     font_ ? font_ : GetStockObject(DEFAULT_GUI_FONT)),
-                 FALSE);
+    UseWindowFont(window->reload);
   }
   MoveWindow(window->reload, (client.right - kButtonWidth) / 2,
              top + height + kTextMargin, kButtonWidth, kButtonHeight, TRUE);

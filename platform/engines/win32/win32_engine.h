@@ -137,6 +137,8 @@ class Win32Engine : public cef_engine::Engine, private WebViewBrowser::Host {
   // Makes the web view of |browser| once its window and the runtime are
   // there.
   void StartBrowser(cef_engine::BrowserId browser);
+  // Gives |control|, a child of one of our windows, the windows' font.
+  void UseWindowFont(HWND control);
   // Places the web view, or the message that stands for it, in the window.
   void Layout(Window* window);
   // What |window| says instead of a page; empty while a page shows.
