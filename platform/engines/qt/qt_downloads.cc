@@ -242,10 +242,8 @@ void DownloadManager::Finish(DownloadId id, State state) {
     for (const QString& file : names)
       folder.remove(file);
   }
-  if (dialog_ && dialog_download_ == id) {
-    QDialog* dialog = dialog_;
-    dialog_ = nullptr;
-    dialog_download_ = 0;
+  if (QDialog* dialog = dialog_; dialog && dialog_download_ == id) {
+    ReleaseDialog(dialog);
     dialog->close();
   }
   if (download.notice)
@@ -321,10 +319,8 @@ void DownloadManager::ShowNextDialog() {
     dialog->selectFile(download->name);
     QObject::connect(dialog, &QFileDialog::finished, context_.get(),
                      [this, id, dialog](int result) {
-                       if (dialog_ != dialog)
+                       if (!ReleaseDialog(dialog))
                          return;
-                       dialog_ = nullptr;
-                       dialog_download_ = 0;
                        const QStringList files = dialog->selectedFiles();
                        OnDialogDone(
                            id, result == QDialog::Accepted && !files.isEmpty()
@@ -346,15 +342,20 @@ void DownloadManager::ShowDialog(QDialog* dialog, DownloadId id) {
   // Gone with its window, unanswered: the download goes too.
   QObject::connect(dialog, &QObject::destroyed, context_.get(),
                    [this, id, dialog] {
-                     if (dialog_ != dialog)
-                       return;
-                     dialog_ = nullptr;
-                     dialog_download_ = 0;
-                     Finish(id, State::kCanceled);
+                     if (ReleaseDialog(dialog))
+                       Finish(id, State::kCanceled);
                    });
   dialog->show();
   dialog->raise();
   dialog->activateWindow();
+}
+
+bool DownloadManager::ReleaseDialog(const QDialog* dialog) {
+  if (!dialog || dialog_ != dialog)
+    return false;
+  dialog_ = nullptr;
+  dialog_download_ = 0;
+  return true;
 }
 
 void DownloadManager::OnDialogDone(DownloadId id, const QString& chosen) {
@@ -383,10 +384,8 @@ void DownloadManager::AskToReplace(DownloadId id, const QString& chosen) {
   box->setDefaultButton(QMessageBox::No);
   QObject::connect(
       box, &QMessageBox::finished, context_.get(), [this, id, box, chosen] {
-        if (dialog_ != box)
+        if (!ReleaseDialog(box))
           return;
-        dialog_ = nullptr;
-        dialog_download_ = 0;
         if (box->clickedButton() == box->button(QMessageBox::Yes)) {
           SetTarget(id, chosen, /*may_replace=*/true);
           ScheduleNextDialog();

@@ -105,6 +105,9 @@ class DownloadManager {
   // Makes |dialog| the one shown, for |id|: closed with the download, and
   // the download cancelled if it goes unanswered with its window.
   void ShowDialog(QDialog* dialog, cef_engine::DownloadId id);
+  // Whether |dialog| is the one shown; if so, it is no longer: the next
+  // may be shown.
+  bool ReleaseDialog(const QDialog* dialog);
   // The save dialog of |id| was answered (|chosen| empty: cancelled).
   void OnDialogDone(cef_engine::DownloadId id, const QString& chosen);
   // Asks whether |chosen|, which exists, may be replaced.
