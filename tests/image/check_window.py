@@ -30,6 +30,7 @@ import urllib.parse
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(
     os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+from e2e_support.harness import start_xvfb  # noqa: E402
 from e2e_support.x11_window import Display  # noqa: E402
 
 WINE = os.environ.get("WINE", "/usr/lib/wine/wine64")
@@ -112,17 +113,7 @@ class Wine:
             # No offer to download the browser and .NET add-ons.
             "WINEDLLOVERRIDES": "mscoree,mshtml=",
         })
-        read, write = os.pipe()
-        self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24",
-             "-nolisten", "tcp"], pass_fds=[write],
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write)
-        with os.fdopen(read) as display:
-            number = display.readline().strip()
-        if not number:
-            raise RuntimeError("the virtual display did not start")
-        self.env["DISPLAY"] = ":" + number
+        self.xvfb, self.env["DISPLAY"] = start_xvfb()
         self.display = Display(self.env["DISPLAY"])
         self.run([WINE, "wineboot", "--init"], timeout=180)
 

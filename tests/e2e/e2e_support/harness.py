@@ -55,6 +55,25 @@ def free_port():
         return s.getsockname()[1]
 
 
+def start_xvfb():
+    """Starts a virtual display of its own (no TCP, no reset when its last
+    client leaves); answers the Xvfb process and the display's name."""
+    read_end, write_end = os.pipe()
+    xvfb = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+         "1280x1024x24", "-nolisten", "tcp", "-noreset"],
+        pass_fds=[write_end], stdout=subprocess.DEVNULL,
+        stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end, "rb") as reader:
+        number = reader.readline().strip()
+    if not number:
+        xvfb.kill()
+        xvfb.wait()
+        raise RuntimeError("Xvfb did not start")
+    return xvfb, ":" + number.decode()
+
+
 class _Handler(http.server.SimpleHTTPRequestHandler):
     extensions_map = dict(http.server.SimpleHTTPRequestHandler.extensions_map)
     extensions_map[".html"] = "text/html; charset=utf-8"
@@ -375,7 +394,7 @@ class Session:
         self.server = None
         try:
             self._prepare_user()
-            self._start_display()
+            self._xvfb, self.display = start_xvfb()
             self.server = Server()
         except BaseException:
             self.close()
@@ -402,25 +421,6 @@ class Session:
         self.uid = entry.pw_uid
         for path in (self.home, self.runtime_dir):
             os.chown(path, entry.pw_uid, entry.pw_gid)
-
-    def _start_display(self):
-        read_end, write_end = os.pipe()
-        self._xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-             "1280x1024x24", "-nolisten", "tcp", "-noreset"],
-            pass_fds=[write_end], stdout=subprocess.DEVNULL,
-            stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        number = b""
-        with os.fdopen(read_end, "rb") as reader:
-            while not number.endswith(b"\n"):
-                chunk = reader.read(1)
-                if not chunk:
-                    break
-                number += chunk
-        if not number.strip():
-            raise RuntimeError("Xvfb did not start")
-        self.display = ":" + number.decode().strip()
 
     def launch_prefix(self):
         if self.as_other_user:
