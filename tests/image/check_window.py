@@ -16,7 +16,6 @@ ends by itself), removed each event handler it added, and removed the
 user data folder of the run.
 """
 
-import base64
 import getpass
 import os
 import re
@@ -25,12 +24,13 @@ import subprocess
 import sys
 import tempfile
 import time
-import urllib.parse
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(
     os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 from e2e_support.harness import start_xvfb  # noqa: E402
+from e2e_support.observe import (  # noqa: E402
+    DATA_PREFIX, decode_data_page, error_page)
 from e2e_support.x11_window import Display  # noqa: E402
 
 WINE = os.environ.get("WINE", "/usr/lib/wine/wine64")
@@ -43,20 +43,10 @@ MISSING_RUNTIME_WORDS = [
     "https://developer.microsoft.com/microsoft-edge/webview2/"]
 
 
-def error_page(url, name, code):
-    """The page the shell makes for a failed load."""
-    escaped = (url.replace("&", "&amp;").replace("<", "&lt;")
-               .replace(">", "&gt;").replace('"', "&quot;"))
-    return ('<html><body bgcolor="white"><h2>Failed to load URL %s with '
-            'error %s (%d).</h2></body></html>' % (escaped, name, code))
-
-
 def decode_data_uri(uri):
-    prefix = "data:text/html;base64,"
-    if not uri.startswith(prefix):
-        return None
-    return base64.b64decode(
-        urllib.parse.unquote(uri[len(prefix):])).decode("utf-8", "replace")
+    """The page a data: address of the shell's carries; None for another
+    address."""
+    return decode_data_page(uri) if uri.startswith(DATA_PREFIX) else None
 
 
 def windows_path(path):

@@ -85,10 +85,11 @@ def error_page(url, text, code):
 
 
 def decode_data_page(url):
-    """The page that a data: address of the shell's error page carries."""
+    """The page that a data: address of the shell's error page carries (bytes
+    that are not UTF-8 show as U+FFFD, for a comparison to point out)."""
     assert url.startswith(DATA_PREFIX), url[:100]
     return base64.b64decode(urllib.parse.unquote(
-        url[len(DATA_PREFIX):])).decode()
+        url[len(DATA_PREFIX):])).decode("utf-8", "replace")
 
 
 # ------------------------------------------------------ remote debugging
