@@ -136,11 +136,9 @@ class Wine:
 class Run:
     """One start of varnholt.exe from a folder of its own."""
 
-    def __init__(self, wine, build, name, args, script=None, runtime=True,
-                 extra_env=None):
+    def __init__(self, wine, build, name, args, script=None, runtime=True):
         self.wine = wine
         self.build = build
-        self.name = name
         self.folder = os.path.join(wine.work, name)
         os.makedirs(self.folder)
         shutil.copy(os.path.join(build, "varnholt.exe"), self.folder)
@@ -156,7 +154,6 @@ class Run:
             with open(script_path, "w") as file:
                 file.write(script)
             env["VARNHOLT_TEST_RUNTIME_SCRIPT"] = windows_path(script_path)
-        env.update(extra_env or {})
         self.output = open(os.path.join(self.folder, "output.txt"), "w")
         self.process = subprocess.Popen(
             [WINE, os.path.join(self.folder, "varnholt.exe")] + args,
@@ -423,7 +420,7 @@ def case_popup(checks, wine, build):
                 run.close(window)
                 gone = wait_for(lambda: not run.window_named("The popup", 0))
                 checks.true(name + ": closing the popup leaves the opener",
-                            gone and run.process.poll() is None and
+                            gone and not run.ended() and
                             run.window_named("Opener", 1), "opener open")
             close_and_check(checks, run, name)
 
@@ -503,7 +500,7 @@ def case_before_unload(checks, wine, build):
                     run.probe("--dialog", "Leave site?", "--cancel")
                     is not None, "Leave site?")
         time.sleep(1)
-        checks.true(name + ": still open", run.process.poll() is None and
+        checks.true(name + ": still open", not run.ended() and
                     run.window_named("Unsaved", 1), "open")
         if window:
             run.close(window)
