@@ -159,8 +159,7 @@ class BadInputTest(e2e_support.ShellTestCase):
         run.close_window(window["id"])
         time.sleep(1)
         run.close_window(dialog["id"])
-        wait_for(lambda: dialog["id"] not in [w["id"] for w in run.windows()],
-                 what="the alert to close")
+        run.wait_window_gone(dialog["id"], what="the alert to close")
         self.close_and_expect_exit(run, [w["id"] for w in run.windows()])
 
     def test_error_page_too_long_for_an_address_leaves_the_engines_own(self):

@@ -45,10 +45,8 @@ class PopupTest(e2e_support.ShellTestCase):
                 self.assertNotEqual(child["id"], opener["id"])
                 # The popup's page calls window.close().
                 run.click(child, dy=450)
-                e2e_support.wait_for(
-                    lambda: child["id"] not in [w["id"]
-                                                for w in run.windows()],
-                    what="the popup to close itself")
+                run.wait_window_gone(child["id"],
+                                     what="the popup to close itself")
                 time.sleep(0.5)
                 self.assertTrue(run.running())
                 self.close_and_expect_exit(run, [opener["id"]])
@@ -78,9 +76,7 @@ class BeforeUnloadTest(e2e_support.ShellTestCase):
         dialog = run.window_named(lambda name: name == "Leave site?",
                                   what="the dialog again")
         run.focus_and_keys(dialog["id"], "alt+l")  # Leave.
-        self.assertEqual(run.wait_exit(), 0)
-        e2e_support.wait_for(lambda: not self.session.binary_processes(), 10,
-                             what="every process of the run to end")
+        self.expect_exit(run)
 
 
 if __name__ == "__main__":

@@ -137,9 +137,7 @@ class DialogTest(e2e_support.ShellTestCase):
         self.assertTrue(self.no_dialog(run))
         run.screenshot("leave-after-alert")
         run.focus_and_keys(leave["id"], "alt+l")
-        self.assertEqual(run.wait_exit(), 0)
-        wait_for(lambda: not self.session.binary_processes(), 10,
-                 what="every process of the run to end")
+        self.expect_exit(run)
 
     def test_other_windows_go_on_around_a_dialog(self):
         other = "http://localhost:%d/poll.html" % self.session.server.port
@@ -165,8 +163,8 @@ class DialogTest(e2e_support.ShellTestCase):
         # Closing the dialog's window dismisses it; the other window picks
         # up its polling at once and still follows its title.
         run.close_window(window["id"])
-        wait_for(lambda: window["id"] not in [w["id"] for w in run.windows()],
-                 10, what="the dialog's window to close")
+        run.wait_window_gone(window["id"], 10,
+                             what="the dialog's window to close")
         self.assertTrue(self.no_dialog(run))
         self.assertGreaterEqual(polls_in(2), 4)
         caption = [w["name"] for w in run.windows()

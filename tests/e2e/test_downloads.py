@@ -110,8 +110,7 @@ class DownloadTest(e2e_support.ShellTestCase):
                                 what="the save dialog")
 
     def wait_gone(self, run, window, what="the save dialog to close"):
-        wait_for(lambda: window["id"] not in [w["id"] for w in run.windows()],
-                 what=what)
+        run.wait_window_gone(window["id"], what=what)
 
     def wait_file(self, path):
         def complete():
@@ -335,9 +334,7 @@ class DownloadTest(e2e_support.ShellTestCase):
                 run.close_window(window["id"])
                 wait_for(lambda: not run.windows(), 15,
                          what="every window of the run to close")
-                self.assertEqual(run.wait_exit(), 0)
-                wait_for(lambda: not self.session.binary_processes(), 10,
-                         what="every process of the run to end")
+                self.expect_exit(run)
                 self.assertEqual(self.files_under(downloads), [])
                 self.assertEqual(self.partial_folders(), [])
 

@@ -21,12 +21,9 @@ class ProcessRoleTest(e2e_support.ShellTestCase):
                               self.session.next_run_number())
         os.makedirs(folder)
         os.chmod(folder, 0o777)
-        command = self.session.launch_prefix() + [
-            "/usr/bin/env", "-i"] + ["%s=%s" % item for item in
-                                     self.session.environment().items()] + [
-            self.session.binary] + list(args)
-        result = subprocess.run(command, cwd=folder, capture_output=True,
-                                text=True, timeout=30)
+        result = subprocess.run(
+            self.session.command(args, self.session.environment()),
+            cwd=folder, capture_output=True, text=True, timeout=30)
         return result, folder
 
     def test_roles_given_by_hand_end_with_one_line_and_code_64(self):

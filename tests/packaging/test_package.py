@@ -239,7 +239,7 @@ class PackageTest(e2e_support.ShellTestCase):
         # The class closes the session, after a failure's output is shown.
         type(self).session = self.session = e2e_support.Session(
             installed=INSTALLED)
-        self.addCleanup(self.end_processes)
+        self.addCleanup(self.session.kill_processes)
         path = self.session.environment()["PATH"]
         self.assertEqual(shutil.which(command[0], path=path), INSTALLED)
         url = self.session.server.url("title.html")
@@ -261,14 +261,6 @@ class PackageTest(e2e_support.ShellTestCase):
         self.assertEqual(package_status(), "not-installed")
         for path in self.files + ["/usr/share/doc/varnholt"]:
             self.assertFalse(os.path.lexists(path), path)
-
-    def end_processes(self):
-        """Ends whatever still runs the installed program, before it goes."""
-        for pid in self.session.binary_processes():
-            try:
-                os.kill(pid, signal.SIGKILL)
-            except OSError:
-                pass
 
     def remove_what_was_installed(self, brought):
         """Purges the package, and the packages its installation brought

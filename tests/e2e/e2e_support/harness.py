@@ -225,14 +225,9 @@ class Run:
         self.log_path = os.path.join(session.work, "run-%d.log" %
                                      session.next_run_number())
         self._log = open(self.log_path, "w")
-        # runuser sets HOME and friends from the user's entry: the run's
-        # environment is set again after it.
-        command = session.launch_prefix() + [
-            "/usr/bin/env", "-i"] + ["%s=%s" % item for item in env.items()] + [
-            session.binary] + args
         self.process = subprocess.Popen(
-            command, stdout=self._log, stderr=subprocess.STDOUT,
-            start_new_session=True)
+            session.command(args, env), stdout=self._log,
+            stderr=subprocess.STDOUT, start_new_session=True)
         self.exit_code = None
 
     def output(self):
@@ -305,6 +300,11 @@ class Run:
             windows = self.windows()
             return (windows,) if len(windows) == count else None
         return wait_for(check, timeout, what="%d window(s)" % count)[0]
+
+    def wait_window_gone(self, window_id, timeout=20, what=None):
+        """Waits until the window |window_id| is no longer shown."""
+        wait_for(lambda: window_id not in [w["id"] for w in self.windows()],
+                 timeout, what=what or "window 0x%x to close" % window_id)
 
     def wait_caption(self, window_id, caption, timeout=20):
         def check():
@@ -422,11 +422,17 @@ class Session:
         for path in (self.home, self.runtime_dir):
             os.chown(path, entry.pw_uid, entry.pw_gid)
 
-    def launch_prefix(self):
+    def command(self, args, env):
+        """The command line that runs the executable with |args| and exactly
+        the environment |env|, as the test user when there is one."""
+        prefix = []
         if self.as_other_user:
             runuser = shutil.which("runuser") or "/usr/sbin/runuser"
-            return [runuser, "-u", TEST_USER, "--"]
-        return []
+            prefix = [runuser, "-u", TEST_USER, "--"]
+        # runuser sets HOME and friends from the user's entry: the run's
+        # environment is set again after it.
+        return prefix + ["/usr/bin/env", "-i"] + [
+            "%s=%s" % item for item in env.items()] + [self.binary] + list(args)
 
     def environment(self, devtools=False):
         env = {
@@ -473,12 +479,16 @@ class Session:
     def downloads_dir(self):
         return os.path.join(self.home, "Downloads")
 
-    def close(self):
+    def kill_processes(self):
+        """Kills whatever still runs this session's executable."""
         for pid in self.binary_processes():
             try:
                 os.kill(pid, signal.SIGKILL)
             except OSError:
                 pass
+
+    def close(self):
+        self.kill_processes()
         if self.server:
             self.server.stop()
         if self._xvfb:
@@ -524,12 +534,15 @@ class ShellTestCase(unittest.TestCase):
         must stay until the last one is closed and then exit with |code|."""
         for i, window_id in enumerate(window_ids):
             run.close_window(window_id)
-            wait_for(lambda: window_id not in [w["id"] for w in run.windows()],
-                     what="window 0x%x to close" % window_id)
+            run.wait_window_gone(window_id)
             if i + 1 < len(window_ids):
                 time.sleep(0.5)
                 self.assertTrue(run.running(),
                                 "the shell ended before its last window")
+        self.expect_exit(run, code)
+
+    def expect_exit(self, run, code=0):
+        """The run must exit with |code| and leave no process behind."""
         self.assertEqual(run.wait_exit(), code)
         wait_for(lambda: not self.session.binary_processes(), 10,
                  what="every process of the run to end")
