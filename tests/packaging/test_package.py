@@ -9,7 +9,6 @@ refuses to run while a varnholt package is installed from elsewhere, and
 removes what it installed even when it fails.
 """
 
-import configparser
 import glob
 import os
 import shlex
@@ -24,7 +23,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "e2e"))
 
 import e2e_support  # noqa: E402
-from test_install import BUILD, keeping_install_manifest  # noqa: E402
+from test_install import (  # noqa: E402
+    BUILD, desktop_entry, keeping_install_manifest)
+
 INSTALLED = "/usr/bin/varnholt"
 DESKTOP_ENTRY = "/usr/share/applications/varnholt.desktop"
 # Where the package may put files; anything else would be a stray.
@@ -36,13 +37,6 @@ OWN_PLACES = ("/usr/bin/", "/usr/share/applications/", "/usr/share/metainfo/",
 def output(command, timeout=120, **kwargs):
     return subprocess.run(command, check=True, capture_output=True, text=True,
                           timeout=timeout, **kwargs).stdout
-
-
-def desktop_entry(path):
-    parser = configparser.RawConfigParser(interpolation=None)
-    parser.optionxform = str
-    parser.read(path, encoding="utf-8")
-    return parser["Desktop Entry"]
 
 
 def package_status(name="varnholt"):
