@@ -325,18 +325,17 @@ TEST_F(CoreTest, ViewsPopupWithoutAWindowOfTheProgramsGetsADefaultOne) {
   engine().AddStep([] {
     // The program does not place popups: the framework does, and what it
     // does is none of the program's calls.
-    const int program_calls = engine().CountCalls("AddChildView") +
-                              engine().CountCalls("Show") +
-                              engine().CountCalls("RequestFocus");
+    const auto placing_calls = [] {
+      return engine().CountCalls("AddChildView") + engine().CountCalls("Show") +
+             engine().CountCalls("RequestFocus");
+    };
+    const int program_calls = placing_calls();
     EXPECT_EQ(engine().PageOpensPopup(1, "https://a.test/p"), 2);
     const auto& window = engine().windows().at(WindowOf(2));
     EXPECT_TRUE(window.shown);
     EXPECT_EQ(window.params.kind, cef_engine::WindowKind::kViews);
     EXPECT_TRUE(engine().browsers().at(2).focused);
-    EXPECT_EQ(engine().CountCalls("AddChildView") +
-                  engine().CountCalls("Show") +
-                  engine().CountCalls("RequestFocus"),
-              program_calls);
+    EXPECT_EQ(placing_calls(), program_calls);
   });
   engine().AddStep([] { engine().UserClosesWindow(WindowOf(2)); });
   engine().AddStep([] { engine().UserClosesWindow(WindowOf(1)); });
