@@ -51,6 +51,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -127,6 +128,15 @@ HRESULT OutString(LPWSTR* out, const std::wstring& text) {
     return E_POINTER;
   *out = CoString(text);
   return *out ? S_OK : E_OUTOFMEMORY;
+}
+
+// A getter's answer through the caller's out-parameter.
+template <typename T>
+HRESULT OutValue(T* out, std::type_identity_t<T> value) {
+  if (!out)
+    return E_POINTER;
+  *out = value;
+  return S_OK;
 }
 
 IID ParseIid(const char* text) {
@@ -278,6 +288,16 @@ void AddRefObject(void* object) {
 void ReleaseObject(void* object) {
   if (object)
     Release(static_cast<Object*>(object));
+}
+
+// A getter's answer that is an object of ours: the caller gets a reference.
+template <typename T>
+HRESULT OutObject(T** out, T* object) {
+  if (!out)
+    return E_POINTER;
+  AddRefObject(object);
+  *out = object;
+  return S_OK;
 }
 
 // Calls slot |slot| of a COM object of the program's (its handlers).
@@ -531,10 +551,7 @@ constexpr const wchar_t* kSettingNames[] = {L"IsScriptEnabled",
 // Slots 3 and up come in pairs: get_X, put_X.
 template <int Slot>
 HRESULT STDMETHODCALLTYPE GetSetting(Settings* self, BOOL* value) {
-  if (!value)
-    return E_POINTER;
-  *value = self->values[(Slot - 3) / 2];
-  return S_OK;
+  return OutValue(value, self->values[(Slot - 3) / 2]);
 }
 
 template <int Slot>
@@ -762,17 +779,11 @@ HRESULT STDMETHODCALLTYPE StartingGetUri(NavigationStartingArgs* self,
 }
 HRESULT STDMETHODCALLTYPE StartingGetBool(NavigationStartingArgs*,
                                           BOOL* value) {
-  if (!value)
-    return E_POINTER;
-  *value = FALSE;
-  return S_OK;
+  return OutValue(value, FALSE);
 }
 HRESULT STDMETHODCALLTYPE StartingGetCancel(NavigationStartingArgs* self,
                                             BOOL* value) {
-  if (!value)
-    return E_POINTER;
-  *value = self->cancel;
-  return S_OK;
+  return OutValue(value, self->cancel);
 }
 HRESULT STDMETHODCALLTYPE StartingPutCancel(NavigationStartingArgs* self,
                                             BOOL value) {
@@ -782,10 +793,7 @@ HRESULT STDMETHODCALLTYPE StartingPutCancel(NavigationStartingArgs* self,
 }
 HRESULT STDMETHODCALLTYPE StartingGetId(NavigationStartingArgs* self,
                                         UINT64* id) {
-  if (!id)
-    return E_POINTER;
-  *id = self->id;
-  return S_OK;
+  return OutValue(id, self->id);
 }
 
 const Kind& NavigationStartingKind() {
@@ -814,31 +822,19 @@ struct NavigationCompletedArgs {
 
 HRESULT STDMETHODCALLTYPE CompletedGetSuccess(NavigationCompletedArgs* self,
                                               BOOL* value) {
-  if (!value)
-    return E_POINTER;
-  *value = self->success;
-  return S_OK;
+  return OutValue(value, self->success);
 }
 HRESULT STDMETHODCALLTYPE CompletedGetStatus(NavigationCompletedArgs* self,
                                              int* value) {
-  if (!value)
-    return E_POINTER;
-  *value = self->status;
-  return S_OK;
+  return OutValue(value, self->status);
 }
 HRESULT STDMETHODCALLTYPE CompletedGetId(NavigationCompletedArgs* self,
                                          UINT64* value) {
-  if (!value)
-    return E_POINTER;
-  *value = self->id;
-  return S_OK;
+  return OutValue(value, self->id);
 }
 HRESULT STDMETHODCALLTYPE CompletedGetHttpStatus(NavigationCompletedArgs* self,
                                                  int* value) {
-  if (!value)
-    return E_POINTER;
-  *value = self->http_status;
-  return S_OK;
+  return OutValue(value, self->http_status);
 }
 
 const Kind& NavigationCompletedKind() {
@@ -890,10 +886,7 @@ HRESULT STDMETHODCALLTYPE DialogGetUri(ScriptDialogArgs* self, LPWSTR* out) {
   return OutString(out, self->uri);
 }
 HRESULT STDMETHODCALLTYPE DialogGetKind(ScriptDialogArgs* self, int* kind) {
-  if (!kind)
-    return E_POINTER;
-  *kind = self->kind;
-  return S_OK;
+  return OutValue(kind, self->kind);
 }
 HRESULT STDMETHODCALLTYPE DialogGetMessage(ScriptDialogArgs* self,
                                            LPWSTR* out) {
@@ -949,10 +942,7 @@ struct ProcessFailedArgs {
 };
 
 HRESULT STDMETHODCALLTYPE FailedGetKind(ProcessFailedArgs* self, int* kind) {
-  if (!kind)
-    return E_POINTER;
-  *kind = self->kind;
-  return S_OK;
+  return OutValue(kind, self->kind);
 }
 
 const Kind& ProcessFailedKind() {
@@ -995,11 +985,7 @@ HRESULT STDMETHODCALLTYPE NewWindowPut(NewWindowArgs* self, WebView* view) {
   return S_OK;
 }
 HRESULT STDMETHODCALLTYPE NewWindowGet(NewWindowArgs* self, WebView** out) {
-  if (!out)
-    return E_POINTER;
-  AddRefObject(self->new_window);
-  *out = self->new_window;
-  return S_OK;
+  return OutObject(out, self->new_window);
 }
 HRESULT STDMETHODCALLTYPE NewWindowPutHandled(NewWindowArgs* self,
                                               BOOL handled) {
@@ -1009,17 +995,11 @@ HRESULT STDMETHODCALLTYPE NewWindowPutHandled(NewWindowArgs* self,
 }
 HRESULT STDMETHODCALLTYPE NewWindowGetHandled(NewWindowArgs* self,
                                               BOOL* handled) {
-  if (!handled)
-    return E_POINTER;
-  *handled = self->handled;
-  return S_OK;
+  return OutValue(handled, self->handled);
 }
 HRESULT STDMETHODCALLTYPE NewWindowGetUserInitiated(NewWindowArgs*,
                                                     BOOL* value) {
-  if (!value)
-    return E_POINTER;
-  *value = TRUE;
-  return S_OK;
+  return OutValue(value, TRUE);
 }
 HRESULT STDMETHODCALLTYPE NewWindowGetDeferral(NewWindowArgs* self,
                                                void** out) {
@@ -1106,34 +1086,22 @@ HRESULT STDMETHODCALLTYPE OperationGetMimeType(DownloadOperation*,
 }
 HRESULT STDMETHODCALLTYPE OperationGetTotal(DownloadOperation* self,
                                             INT64* out) {
-  if (!out)
-    return E_POINTER;
-  *out = self->total;
-  return S_OK;
+  return OutValue(out, self->total);
 }
 HRESULT STDMETHODCALLTYPE OperationGetReceived(DownloadOperation* self,
                                                INT64* out) {
-  if (!out)
-    return E_POINTER;
-  *out = self->received;
-  return S_OK;
+  return OutValue(out, self->received);
 }
 HRESULT STDMETHODCALLTYPE OperationGetPath(DownloadOperation* self,
                                            LPWSTR* out) {
   return OutString(out, self->path);
 }
 HRESULT STDMETHODCALLTYPE OperationGetState(DownloadOperation* self, int* out) {
-  if (!out)
-    return E_POINTER;
-  *out = self->state;
-  return S_OK;
+  return OutValue(out, self->state);
 }
 HRESULT STDMETHODCALLTYPE OperationGetInterruptReason(DownloadOperation* self,
                                                       int* out) {
-  if (!out)
-    return E_POINTER;
-  *out = self->interrupt_reason;
-  return S_OK;
+  return OutValue(out, self->interrupt_reason);
 }
 HRESULT STDMETHODCALLTYPE OperationCancel(DownloadOperation* self) {
   Log(L"DownloadOperation Cancel");
@@ -1179,18 +1147,11 @@ void DestroyDownloadStartingArgs(Object* object) {
 
 HRESULT STDMETHODCALLTYPE DownloadGetOperation(DownloadStartingArgs* self,
                                                DownloadOperation** out) {
-  if (!out)
-    return E_POINTER;
-  AddRefObject(self->operation);
-  *out = self->operation;
-  return S_OK;
+  return OutObject(out, self->operation);
 }
 HRESULT STDMETHODCALLTYPE DownloadGetCancel(DownloadStartingArgs* self,
                                             BOOL* out) {
-  if (!out)
-    return E_POINTER;
-  *out = self->cancel;
-  return S_OK;
+  return OutValue(out, self->cancel);
 }
 HRESULT STDMETHODCALLTYPE DownloadPutCancel(DownloadStartingArgs* self,
                                             BOOL cancel) {
@@ -1210,10 +1171,7 @@ HRESULT STDMETHODCALLTYPE DownloadPutPath(DownloadStartingArgs* self,
 }
 HRESULT STDMETHODCALLTYPE DownloadGetHandled(DownloadStartingArgs* self,
                                              BOOL* out) {
-  if (!out)
-    return E_POINTER;
-  *out = self->handled;
-  return S_OK;
+  return OutValue(out, self->handled);
 }
 HRESULT STDMETHODCALLTYPE DownloadPutHandled(DownloadStartingArgs* self,
                                              BOOL handled) {
@@ -1312,9 +1270,7 @@ HRESULT STDMETHODCALLTYPE ViewGetSettings(WebView* self, Settings** out) {
     return E_POINTER;
   if (!self->settings)
     self->settings = New<Settings>(SettingsKind());
-  AddRefObject(self->settings);
-  *out = self->settings;
-  return S_OK;
+  return OutObject(out, self->settings);
 }
 
 HRESULT STDMETHODCALLTYPE ViewGetSource(WebView* self, LPWSTR* out) {
@@ -1351,10 +1307,7 @@ HRESULT STDMETHODCALLTYPE ViewExecuteScript(WebView* self,
 }
 
 HRESULT STDMETHODCALLTYPE ViewGetBrowserProcessId(WebView*, UINT32* out) {
-  if (!out)
-    return E_POINTER;
-  *out = g_browser_process_id;
-  return S_OK;
+  return OutValue(out, g_browser_process_id);
 }
 
 HRESULT STDMETHODCALLTYPE ViewGetTitle(WebView* self, LPWSTR* out) {
@@ -1639,10 +1592,8 @@ std::wstring Name(Controller* controller) {
 }
 
 HRESULT STDMETHODCALLTYPE ControllerGetIsVisible(Controller* self, BOOL* out) {
-  if (!out)
-    return E_POINTER;
-  *out = self->view->window && IsWindowVisible(self->view->window);
-  return S_OK;
+  return OutValue(out,
+                  self->view->window && IsWindowVisible(self->view->window));
 }
 HRESULT STDMETHODCALLTYPE ControllerPutIsVisible(Controller* self,
                                                  BOOL visible) {
@@ -1691,11 +1642,7 @@ HRESULT STDMETHODCALLTYPE ControllerClose(Controller* self) {
 }
 HRESULT STDMETHODCALLTYPE ControllerGetWebView(Controller* self,
                                                WebView** out) {
-  if (!out)
-    return E_POINTER;
-  AddRefObject(self->view);
-  *out = self->view;
-  return S_OK;
+  return OutObject(out, self->view);
 }
 
 void DestroyController(Object* object) {
