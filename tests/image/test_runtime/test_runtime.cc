@@ -672,11 +672,8 @@ struct Handlers {
   }
 };
 
-struct Controller;
-
 struct WebView {
   Object base;
-  Controller* controller = nullptr;  // Not held: the controller holds us.
   HWND window = nullptr;
   Handlers handlers{kEventNames};
   Settings* settings = nullptr;
@@ -685,7 +682,6 @@ struct WebView {
   bool navigated = false;
   bool closed = false;
   bool renderer_gone = false;
-  int opener = 0;
   std::vector<Rule> page_rules;
 };
 
@@ -1480,7 +1476,6 @@ void OpenPopup(WebView* view, const std::wstring& address) {
     if (args->new_window) {
       Log(L"popup %ls opens in %ls, opener WebView #%d", address.c_str(),
           Name(args->new_window).c_str(), opener);
-      args->new_window->opener = opener;
       args->new_window->navigated = true;
       StartNavigation(args->new_window, address);
     } else if (args->handled) {
@@ -1706,7 +1701,6 @@ HRESULT STDMETHODCALLTYPE CreateController(EnvironmentObject* self,
       auto* controller = New<Controller>(ControllerKind());
       controller->parent = parent;
       controller->view = NewWebView(parent);
-      controller->view->controller = controller;
       Log(L"%ls made, with %ls", Name(controller).c_str(),
           Name(controller->view).c_str());
       CallSlot(handler, 3, S_OK, static_cast<void*>(controller));
