@@ -103,15 +103,25 @@ class Wine:
             # No offer to download the browser and .NET add-ons.
             "WINEDLLOVERRIDES": "mscoree,mshtml=",
         })
+        self.display = None
         self.xvfb, self.env["DISPLAY"] = start_xvfb()
-        self.display = Display(self.env["DISPLAY"])
-        self.run([WINE, "wineboot", "--init"], timeout=180)
+        try:
+            self.display = Display(self.env["DISPLAY"])
+            self.run([WINE, "wineboot", "--init"], timeout=180)
+        except BaseException:
+            # No Wine to hand back, so nobody else would end what started.
+            self.close()
+            raise
 
     def close(self):
-        subprocess.run([os.path.join(os.path.dirname(WINE), "wineserver"),
-                        "-k"], env=self.env, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL)
-        self.display.close()
+        try:
+            subprocess.run([os.path.join(os.path.dirname(WINE), "wineserver"),
+                            "-k"], env=self.env, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL)
+        except OSError:
+            pass  # No wine, so no server of it either.
+        if self.display:
+            self.display.close()
         self.xvfb.kill()
         self.xvfb.wait()
 
