@@ -28,6 +28,16 @@ inline std::u16string StoppedPageCaption(std::u16string_view caption) {
 inline constexpr char16_t kStopDialogsLabel[] =
     u"&Don't let this page open more dialogs";
 
+// The question whether to leave a page that asks to stay (its beforeunload
+// handler), as browsers ask it: what the page says is never shown, as pages
+// used it to keep users from leaving. Cancel keeps the page and is the
+// default button, so that a stray Enter loses no work; Leave goes on.
+inline constexpr char16_t kLeaveQuestionTitle[] = u"Leave site?";
+inline constexpr char16_t kLeaveQuestionText[] =
+    u"Changes you made may not be saved.";
+inline constexpr char16_t kLeaveButton[] = u"&Leave";
+inline constexpr char16_t kStayButton[] = u"Cancel";
+
 }  // namespace cef_internal
 
 #endif  // PLATFORM_CORE_PAGE_TEXTS_H_

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/core/download_paths.h"
+#include "platform/engines/qt/qt_window_dialogs.h"
 
 namespace qt_engine {
 
@@ -35,10 +36,10 @@ std::string Text(const QString& text) {
 DownloadManager::DownloadManager(
     cef_engine::EngineObserver* observer,
     std::function<BrowserId(const QObject*)> browser_of_page,
-    std::function<QWidget*(BrowserId)> window_of)
+    std::function<WindowDialogs*(BrowserId)> dialogs_of)
     : observer_(observer),
       browser_of_page_(std::move(browser_of_page)),
-      window_of_(std::move(window_of)),
+      dialogs_of_(std::move(dialogs_of)),
       context_(std::make_unique<QObject>()) {
   PartialFolder::RemoveLeftovers();
 }
@@ -74,13 +75,7 @@ void DownloadManager::OnRequested(QWebEngineDownloadRequest* item) {
     return;
   }
 
-  // The file dialog keeps a history of the folders it saw in Qt's user
-  // settings. This program keeps nothing between runs: they go to the
-  // private folder, which goes when the program ends.
-  const QString settings =
-      QDir(QString::fromStdString(folder)).filePath(QStringLiteral("settings"));
-  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings);
-  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings);
+  KeepDialogSettingsPrivate();
 
   Download& download = downloads_[id];
   download.item = item;
@@ -159,6 +154,20 @@ void DownloadManager::CancelPendingForBrowser(BrowserId browser) {
   }
   for (DownloadId id : ids)
     Finish(id, State::kCanceled);
+}
+
+void DownloadManager::KeepDialogSettingsPrivate() {
+  std::string error;
+  const std::string& folder = partial_folder_.Path(&error);
+  if (folder.empty())
+    return;
+  // The file dialog keeps a history of the folders it saw in Qt's user
+  // settings. This program keeps nothing between runs: they go to the
+  // private folder, which goes when the program ends.
+  const QString settings =
+      QDir(QString::fromStdString(folder)).filePath(QStringLiteral("settings"));
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings);
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings);
 }
 
 DownloadManager::Download* DownloadManager::Find(DownloadId id) {
@@ -304,8 +313,8 @@ void DownloadManager::ShowNextDialog() {
     if (!download)
       continue;
 
-    auto* dialog = new QFileDialog(window_of_(download->browser),
-                                   QStringLiteral("Save File"));
+    auto* dialog =
+        new QFileDialog(WindowOf(download->browser), QStringLiteral("Save File"));
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     // Its own question would run a loop of its own and hold every window:
@@ -333,10 +342,6 @@ void DownloadManager::ShowNextDialog() {
 }
 
 void DownloadManager::ShowDialog(QDialog* dialog, DownloadId id) {
-  dialog->setAttribute(Qt::WA_DeleteOnClose);
-  // Not modal: its window keeps its close button, and the other windows
-  // go on as before.
-  dialog->setWindowModality(Qt::NonModal);
   dialog_ = dialog;
   dialog_download_ = id;
   // Gone with its window, unanswered: the download goes too.
@@ -345,6 +350,24 @@ void DownloadManager::ShowDialog(QDialog* dialog, DownloadId id) {
                      if (ReleaseDialog(dialog))
                        Finish(id, State::kCanceled);
                    });
+  Download* download = Find(id);
+  Show(dialog, download ? download->browser : 0);
+}
+
+QWidget* DownloadManager::WindowOf(BrowserId browser) {
+  WindowDialogs* dialogs = dialogs_of_(browser);
+  return dialogs ? dialogs->window() : nullptr;
+}
+
+void DownloadManager::Show(QDialog* dialog, BrowserId browser) {
+  // Not modal: its window keeps its close button, which dismisses it, and
+  // the other windows go on as before.
+  if (WindowDialogs* dialogs = dialogs_of_(browser)) {
+    dialogs->Show(dialog);
+    return;
+  }
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setWindowModality(Qt::NonModal);
   dialog->show();
   dialog->raise();
   dialog->activateWindow();
@@ -379,7 +402,7 @@ void DownloadManager::AskToReplace(DownloadId id, const QString& chosen) {
       QStringLiteral("\u201C%1\u201D already exists.\nDo you want to replace "
                      "it?")
           .arg(file.fileName()),
-      QMessageBox::Yes | QMessageBox::No, window_of_(download->browser));
+      QMessageBox::Yes | QMessageBox::No, WindowOf(download->browser));
   // Replacing loses a file: a stray Enter keeps it.
   box->setDefaultButton(QMessageBox::No);
   QObject::connect(
@@ -436,16 +459,14 @@ void DownloadManager::ReportPlacingFailed(DownloadId id,
       QMessageBox::Warning, QStringLiteral("Download not saved"),
       QStringLiteral("The download could not be saved as \u201C%1\u201D.")
           .arg(target),
-      QMessageBox::Ok, window_of_(download->browser));
+      QMessageBox::Ok, WindowOf(download->browser));
   box->setInformativeText(reason + QStringLiteral(". Choose another place."));
-  box->setAttribute(Qt::WA_DeleteOnClose);
-  box->setWindowModality(Qt::NonModal);
   download->notice = box;
   QObject::connect(box, &QMessageBox::finished, context_.get(), [this, id] {
     if (Find(id))
       AskAgain(id);
   });
-  box->show();
+  Show(box, download->browser);
 }
 
 }  // namespace qt_engine

@@ -29,15 +29,18 @@ class QWidget;
 
 namespace qt_engine {
 
+class WindowDialogs;
+
 class DownloadManager {
  public:
   // |browser_of_page| names the browser that shows a page (0: none of
-  // ours); |window_of| the top-level widget that shows a browser (null:
-  // none). Removes what earlier runs that were killed left behind.
+  // ours); |dialogs_of| the dialogs of the window that shows a browser
+  // (null: none), through which every dialog of a download is shown.
+  // Removes what earlier runs that were killed left behind.
   DownloadManager(
       cef_engine::EngineObserver* observer,
       std::function<cef_engine::BrowserId(const QObject*)> browser_of_page,
-      std::function<QWidget*(cef_engine::BrowserId)> window_of);
+      std::function<WindowDialogs*(cef_engine::BrowserId)> dialogs_of);
   DownloadManager(const DownloadManager&) = delete;
   DownloadManager& operator=(const DownloadManager&) = delete;
   // Cancels every download without further reports and removes the
@@ -62,6 +65,11 @@ class DownloadManager {
   // their save dialogs: its window is asked to close, or it is gone. Those
   // the user has placed go on, as in any browser, until the program ends.
   void CancelPendingForBrowser(cef_engine::BrowserId browser);
+
+  // Makes file dialogs keep what they saw (Qt's user settings) in the
+  // private folder, which goes when the program ends: the program keeps
+  // nothing between runs. Before any file dialog is shown.
+  void KeepDialogSettingsPrivate();
 
  private:
   struct Download {
@@ -103,8 +111,13 @@ class DownloadManager {
   void ScheduleNextDialog();
   void ShowNextDialog();
   // Makes |dialog| the one shown, for |id|: closed with the download, and
-  // the download cancelled if it goes unanswered with its window.
+  // the download cancelled if it goes unanswered with its window (or
+  // dismissed when the window is closed).
   void ShowDialog(QDialog* dialog, cef_engine::DownloadId id);
+  // The parent of a dialog of |browser|'s downloads (null: none).
+  QWidget* WindowOf(cef_engine::BrowserId browser);
+  // Shows a dialog of |browser|'s downloads through its window's dialogs.
+  void Show(QDialog* dialog, cef_engine::BrowserId browser);
   // Whether |dialog| is the one shown; if so, it is no longer: the next
   // may be shown.
   bool ReleaseDialog(const QDialog* dialog);
@@ -123,7 +136,7 @@ class DownloadManager {
 
   cef_engine::EngineObserver* observer_;
   std::function<cef_engine::BrowserId(const QObject*)> browser_of_page_;
-  std::function<QWidget*(cef_engine::BrowserId)> window_of_;
+  std::function<WindowDialogs*(cef_engine::BrowserId)> dialogs_of_;
   // Context of the connections to Qt's objects: deleting it cuts them.
   std::unique_ptr<QObject> context_;
   PartialFolder partial_folder_;

@@ -156,6 +156,8 @@ bool QtEngine::Initialize(const cef_engine::InitParams& params,
   // Windows close when the framework says so, and the loop ends when it
   // says so, not when Qt sees the last window go.
   application_->setQuitOnLastWindowClosed(false);
+  // A page's confirm() must not pass for the beforeunload question.
+  PageDialogs::MarkLeaveQuestion();
 
   // Without a cache path the framework keeps everything in memory; Qt's
   // profile without a storage name is off the record in the same way, so
@@ -171,9 +173,9 @@ bool QtEngine::Initialize(const cef_engine::InitParams& params,
   }
   downloads_ = std::make_unique<DownloadManager>(
       observer_, [this](const QObject* page) { return BrowserForPage(page); },
-      [this](BrowserId id) -> QWidget* {
+      [this](BrowserId id) -> WindowDialogs* {
         Browser* browser = FindBrowser(id);
-        return browser ? browser->view->window() : nullptr;
+        return browser ? &browser->page->window_dialogs() : nullptr;
       });
   QObject::connect(profile_, &QWebEngineProfile::downloadRequested,
                    application_.get(), [this](QWebEngineDownloadRequest* item) {
@@ -243,7 +245,9 @@ void QtEngine::CreateWindow(WindowId id,
     if (!observer_ || window == windows_.end())
       return;
     // Whatever the page does meanwhile, the user's close request ends the
-    // window's save dialogs and the downloads that wait for them.
+    // window's dialogs, and the downloads that wait for a save dialog.
+    if (Browser* browser = FindBrowser(window->second.browser))
+      browser->page->window_dialogs().OnCloseRequested();
     if (downloads_)
       downloads_->CancelPendingForBrowser(window->second.browser);
     observer_->OnWindowCloseRequested(id);
@@ -402,15 +406,15 @@ void QtEngine::RunBeforeUnload(BrowserId id) {
     return;
   EnginePage* page = browser->page;
   page->set_unload_pending(true);
-  // The user's close wins over the page's dialogs: an open one is dismissed
-  // and later ones are answered at once, so that a page opening them in a
-  // loop cannot hold its window.
-  page->dialogs().SetClosing(true);
+  // The close wins over the window's dialogs: open ones are dismissed and
+  // later ones are answered at once, so that a page opening them in a loop
+  // cannot hold its window.
+  page->window_dialogs().SetClosing(true);
   // Chromium runs the page's beforeunload handlers; a page that lets
   // itself go asks to close (windowCloseRequested), one that wants to stay
   // asks the user through EnginePage. Chromium takes the request once the
-  // dismissed dialog has returned to it.
-  page->dialogs().AfterDialogs(
+  // dismissed dialogs have returned to it.
+  page->window_dialogs().AfterDialogs(
       [page] { page->triggerAction(QWebEnginePage::RequestClose); });
 }
 
@@ -532,8 +536,12 @@ void QtEngine::ConnectPage(BrowserId id, Browser* browser) {
         OnRenderProcessEnded(id,
                              status == QWebEnginePage::NormalTerminationStatus);
       });
+  page->set_before_file_dialog([this] {
+    if (downloads_)
+      downloads_->KeepDialogSettingsPrivate();
+  });
   page->set_on_unload_refused([this, id, page] {
-    page->dialogs().SetClosing(false);
+    page->window_dialogs().SetClosing(false);
     PostTask([this, id] {
       if (observer_ && browsers_.count(id))
         observer_->OnBeforeUnloadDone(id, false);
@@ -649,6 +657,7 @@ void QtEngine::ShowPageState(BrowserId id) {
 void QtEngine::DisposeBrowser(Browser& browser) {
   browser.receiver.reset();
   browser.page->set_on_unload_refused(nullptr);
+  browser.page->set_before_file_dialog(nullptr);
   if (Window* window = FindWindow(browser.window)) {
     window->widget->SetContent(nullptr);
     window->widget->SetStoppedPage(nullptr);
@@ -658,9 +667,9 @@ void QtEngine::DisposeBrowser(Browser& browser) {
   browser.view->hide();
   // The page may be inside one of its own signals, or waiting for one of its
   // dialogs (whose loop would run a deletion asked for now): delete it once
-  // the dialog has been dismissed and returned.
-  browser.page->dialogs().SetClosing(true);
-  browser.page->dialogs().AfterDialogs(
+  // every dialog has been dismissed and returned.
+  browser.page->window_dialogs().OnPageGoing();
+  browser.page->window_dialogs().AfterDialogs(
       [view = browser.view] { view->deleteLater(); });
 }
 

@@ -4,32 +4,63 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QRandomGenerator>
+#include <QTranslator>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
-#include <QWebEngineView>
-
-#include <utility>
 
 #include "platform/core/page_texts.h"
+#include "platform/engines/qt/qt_window_dialogs.h"
 
 namespace qt_engine {
 
 namespace {
 
-// Who speaks in a dialog: the page's site, as browsers name it.
-QString Speaker(const QUrl& origin) {
-  QString host = origin.host();
-  if (host.isEmpty())
-    return QStringLiteral("This page says");
-  if (origin.port() != -1)
-    host += QLatin1Char(':') + QString::number(origin.port());
-  return host + QStringLiteral(" says");
+using Decision = cef_internal::PageDialogPolicy::Decision;
+
+// The text under which Qt 6.4 asks the beforeunload question, and the
+// translation context it looks it up in.
+constexpr char kLeaveContext[] = "QWebEnginePage";
+constexpr char kLeaveSource[] =
+    "Are you sure you want to leave this page? Changes that you made may not "
+    "be saved.";
+
+// This run's mark for the beforeunload question: random, never shown, and
+// never given to a page.
+const QString& LeaveMark() {
+  static const QString mark = [] {
+    QString text = QStringLiteral("varnholt leave question ");
+    QRandomGenerator* random = QRandomGenerator::system();
+    for (int i = 0; i < 4; ++i)
+      text += QString::number(random->generate(), 16).rightJustified(8, u'0');
+    return text;
+  }();
+  return mark;
 }
+
+// Translates Qt's beforeunload question, and nothing else, into the mark.
+class LeaveQuestionTranslator : public QTranslator {
+ public:
+  using QTranslator::QTranslator;
+
+  // QTranslator:
+  QString translate(const char* context,
+                    const char* source_text,
+                    const char* disambiguation,
+                    int n) const override {
+    if (context && source_text && qstrcmp(context, kLeaveContext) == 0 &&
+        qstrcmp(source_text, kLeaveSource) == 0) {
+      return LeaveMark();
+    }
+    return QString();
+  }
+  bool isEmpty() const override { return false; }
+};
 
 QLabel* PlainLabel(const QString& text) {
   // A page's text is never markup here.
@@ -41,108 +72,101 @@ QLabel* PlainLabel(const QString& text) {
   return label;
 }
 
+QString Text(const char16_t* text) {
+  return QString::fromUtf16(text);
+}
+
 }  // namespace
 
-PageDialogs::PageDialogs(QWebEnginePage* page) : page_(page) {}
+PageDialogs::PageDialogs(QWebEnginePage* page, WindowDialogs* window_dialogs)
+    : page_(page), window_dialogs_(window_dialogs) {}
 
 PageDialogs::~PageDialogs() = default;
 
-void PageDialogs::Alert(const QUrl& origin, const QString& message) {
-  Run(Kind::kAlert, origin, message, nullptr);
+void PageDialogs::Alert(const QUrl& security_origin, const QString& message) {
+  Run(Kind::kAlert, security_origin, message, nullptr);
 }
 
-bool PageDialogs::Confirm(const QUrl& origin, const QString& message) {
-  return Run(Kind::kConfirm, origin, message, nullptr);
+bool PageDialogs::Confirm(const QUrl& security_origin, const QString& message) {
+  return Run(Kind::kConfirm, security_origin, message, nullptr);
 }
 
-bool PageDialogs::Prompt(const QUrl& origin,
+bool PageDialogs::Prompt(const QUrl& security_origin,
                          const QString& message,
                          const QString& default_text,
                          QString* text) {
   QString answer = default_text;
-  if (!Run(Kind::kPrompt, origin, message, &answer))
+  if (!Run(Kind::kPrompt, security_origin, message, &answer))
     return false;
   if (text)
     *text = answer;
   return true;
 }
 
-bool PageDialogs::AskToLeave(const QString& message) {
-  // A page the user silenced does not hold its window either.
-  if (stopped_)
-    return true;
-  return Run(Kind::kLeave, QUrl(), message, nullptr);
-}
-
-void PageDialogs::OnNewDocument() {
-  shown_ = 0;
-  stopped_ = false;
-}
-
-void PageDialogs::SetClosing(bool closing) {
-  closing_ = closing;
-  if (closing && open_)
-    open_->reject();
-}
-
-void PageDialogs::AfterDialogs(std::function<void()> task) {
-  if (running())
-    after_dialogs_.push_back(std::move(task));
-  else
-    task();
+bool PageDialogs::AskToLeave() {
+  return Run(Kind::kLeave, QUrl(), QString(), nullptr);
 }
 
 // static
-QString PageDialogs::LeaveQuestionText() {
-  return QCoreApplication::translate(
-      "QWebEnginePage",
-      "Are you sure you want to leave this page? Changes that you made may "
-      "not be saved.");
+void PageDialogs::MarkLeaveQuestion() {
+  static LeaveQuestionTranslator* translator = [] {
+    auto* made = new LeaveQuestionTranslator(QCoreApplication::instance());
+    QCoreApplication::installTranslator(made);
+    return made;
+  }();
+  (void)translator;
+}
+
+// static
+bool PageDialogs::IsLeaveQuestion(const QString& message) {
+  return message == LeaveMark();
 }
 
 bool PageDialogs::Run(Kind kind,
-                      const QUrl& origin,
+                      const QUrl& security_origin,
                       const QString& message,
                       QString* text) {
-  if (kind != Kind::kLeave && (stopped_ || closing_))
+  policy_.SetClosing(window_dialogs_->closing());
+  const Decision decision = policy_.Admit(kind);
+  if (decision == Decision::kCancel)
     return false;
-  ++shown_;
-  const bool offer_stop = kind != Kind::kLeave && shown_ >= 2;
+  if (decision == Decision::kLeave)
+    return true;
 
-  QPointer<QWidget> view = QWebEngineView::forPage(page_);
-  auto* dialog = new QDialog(view ? view->window() : nullptr);
-  // Not modal to Qt: Qt drops close requests for a window that a modal
-  // dialog blocks. The page's own input is cut off below instead.
-  dialog->setWindowModality(Qt::NonModal);
+  auto* dialog = new QDialog(window_dialogs_->window());
   auto* layout = new QVBoxLayout(dialog);
   auto* buttons = new QDialogButtonBox();
-  QLineEdit* field = nullptr;
-  QCheckBox* stop = nullptr;
+  QPointer<QLineEdit> field;
+  QPointer<QCheckBox> stop;
   if (kind == Kind::kLeave) {
-    dialog->setWindowTitle(QStringLiteral("Leave site?"));
-    auto* heading = PlainLabel(QStringLiteral("Leave site?"));
+    dialog->setWindowTitle(Text(cef_internal::kLeaveQuestionTitle));
+    auto* heading = PlainLabel(Text(cef_internal::kLeaveQuestionTitle));
     QFont bold = heading->font();
     bold.setBold(true);
     heading->setFont(bold);
     layout->addWidget(heading);
-    layout->addWidget(PlainLabel(message));
-    QPushButton* leave = buttons->addButton(QStringLiteral("&Leave"),
+    layout->addWidget(PlainLabel(Text(cef_internal::kLeaveQuestionText)));
+    QPushButton* leave = buttons->addButton(Text(cef_internal::kLeaveButton),
                                             QDialogButtonBox::AcceptRole);
-    QPushButton* stay = buttons->addButton(QStringLiteral("&Stay"),
+    QPushButton* stay = buttons->addButton(Text(cef_internal::kStayButton),
                                            QDialogButtonBox::RejectRole);
-    // Staying loses nothing, so a stray Enter stays.
     leave->setAutoDefault(false);
     stay->setDefault(true);
   } else {
-    dialog->setWindowTitle(Speaker(origin));
+    const std::u16string speaker = cef_internal::DialogSpeaker(
+        security_origin.toString(QUrl::FullyEncoded).toStdString(),
+        page_->url().toString(QUrl::FullyEncoded).toStdString());
+    dialog->setWindowTitle(QString::fromStdU16String(speaker));
     layout->addWidget(PlainLabel(message));
     if (kind == Kind::kPrompt) {
       field = new QLineEdit(text ? *text : QString());
       field->selectAll();
       layout->addWidget(field);
+      // Typing goes there once the dialog is up.
+      field->setFocus();
     }
-    if (offer_stop) {
-      stop = new QCheckBox(QString::fromUtf16(cef_internal::kStopDialogsLabel));
+    if (decision == Decision::kShowWithStop) {
+      stop = new QCheckBox(Text(cef_internal::kStopDialogsLabel));
       layout->addWidget(stop);
     }
     buttons->setStandardButtons(
@@ -157,57 +181,18 @@ bool PageDialogs::Run(Kind kind,
                    &QDialog::reject);
   dialog->setMinimumWidth(360);
 
-  QEventLoop loop;
-  QObject::connect(dialog, &QDialog::finished, &loop, &QEventLoop::quit);
-  QObject::connect(dialog, &QObject::destroyed, &loop, &QEventLoop::quit);
-  QPointer<QDialog> guard(dialog);
   QPointer<QWebEnginePage> page(page_);
-  open_ = dialog;
-  ++running_;
-  // The page is paused until the answer; what the user does to it meanwhile
-  // would reach it afterwards, out of place.
-  if (view)
-    view->setEnabled(false);
-  dialog->show();
-  dialog->raise();
-  dialog->activateWindow();
-  if (field)
-    field->setFocus();
-  loop.exec();
-
-  if (view) {
-    view->setEnabled(true);
-    if (view->isActiveWindow())
-      view->setFocus(Qt::OtherFocusReason);
-  }
-  if (!page) {
-    // The page went while the dialog was open (not the engine's way).
-    delete guard;
-    return false;
-  }
-  --running_;
-  bool accepted = guard && guard->result() == QDialog::Accepted;
-  if (guard) {
-    if (stop && stop->isChecked())
-      stopped_ = true;
-    if (accepted && field && text)
-      *text = field->text();
-    guard->hide();
-    guard->deleteLater();
-  }
-  if (!running())
-    RunAfterDialogs();
+  const bool accepted =
+      window_dialogs_->Exec(dialog, kind == Kind::kLeave
+                                        ? WindowDialogs::OnClose::kKeep
+                                        : WindowDialogs::OnClose::kDismiss) ==
+      QDialog::Accepted;
+  if (!page)
+    return false;  // Gone with its page, and this object with it.
+  policy_.OnAnswered(stop && stop->isChecked());
+  if (accepted && field && text)
+    *text = field->text();
   return accepted;
-}
-
-void PageDialogs::RunAfterDialogs() {
-  std::vector<std::function<void()>> tasks;
-  tasks.swap(after_dialogs_);
-  for (auto& task : tasks) {
-    // From the event loop: the dialog's caller still runs inside the
-    // browser's task that asked for it.
-    QMetaObject::invokeMethod(page_, std::move(task), Qt::QueuedConnection);
-  }
 }
 
 }  // namespace qt_engine

@@ -1,14 +1,66 @@
 #include "platform/engines/qt/qt_widgets.h"
 
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QMimeDatabase>
+#include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineView>
 
+#include "platform/engines/qt/download_files.h"
 #include "platform/engines/qt/qt_stopped_page.h"
 
 namespace qt_engine {
+
+namespace {
+
+// The folder the file chooser opened last in this run; it opens there
+// again, as browsers' do.
+QString& LastChooserFolder() {
+  static QString folder;
+  return folder;
+}
+
+// The file dialog's filters for what a page's <input accept=...> names:
+// extensions (".pdf") and MIME types ("image/png", "image/*"), then every
+// file, as the user may always choose another.
+QStringList NameFilters(const QStringList& accepted) {
+  static const QRegularExpression kExtension(
+      QStringLiteral("^\\.[A-Za-z0-9_+~-]+(\\.[A-Za-z0-9_+~-]+)*$"));
+  QMimeDatabase mime_types;
+  QStringList patterns;
+  for (const QString& entry : accepted) {
+    const QString type = entry.trimmed().toLower();
+    if (kExtension.match(type).hasMatch()) {
+      patterns << QLatin1Char('*') + type;
+    } else if (type.endsWith(QStringLiteral("/*"))) {
+      const QString family = type.chopped(1);
+      for (const QMimeType& mime : mime_types.allMimeTypes()) {
+        if (mime.name().startsWith(family))
+          patterns << mime.globPatterns();
+      }
+    } else if (QMimeType mime = mime_types.mimeTypeForName(type);
+               mime.isValid()) {
+      patterns << mime.globPatterns();
+    }
+  }
+  patterns.removeDuplicates();
+  QStringList filters;
+  if (!patterns.isEmpty()) {
+    filters << QStringLiteral("Accepted files (%1)")
+                   .arg(patterns.join(QLatin1Char(' ')));
+  }
+  filters << QStringLiteral("All files (*)");
+  return filters;
+}
+
+}  // namespace
 
 TopLevelWindow::TopLevelWindow(std::function<void()> on_close_requested)
     : on_close_requested_(std::move(on_close_requested)) {
@@ -74,7 +126,9 @@ void TopLevelWindow::closeEvent(QCloseEvent* event) {
 }
 
 EnginePage::EnginePage(QWebEngineProfile* profile, QObject* parent)
-    : QWebEnginePage(profile, parent), dialogs_(this) {
+    : QWebEnginePage(profile, parent),
+      window_dialogs_(this),
+      dialogs_(this, &window_dialogs_) {
   QObject::connect(
       this, &QWebEnginePage::loadingChanged, this,
       [this](const QWebEngineLoadingInfo& info) {
@@ -99,10 +153,12 @@ void EnginePage::javaScriptAlert(const QUrl& security_origin,
 
 bool EnginePage::javaScriptConfirm(const QUrl& security_origin,
                                    const QString& message) {
-  // Qt asks the beforeunload question as a confirm with a text of its own.
-  if (message != PageDialogs::LeaveQuestionText())
+  // Qt asks the beforeunload question as a confirm too, marked by the
+  // engine (qt_page_dialogs.h): whatever a page's confirm() says, it is a
+  // confirm().
+  if (!PageDialogs::IsLeaveQuestion(message))
     return dialogs_.Confirm(security_origin, message);
-  bool proceed = dialogs_.AskToLeave(message);
+  bool proceed = dialogs_.AskToLeave();
   if (!proceed && unload_pending_) {
     unload_pending_ = false;
     if (on_unload_refused_)
@@ -116,6 +172,72 @@ bool EnginePage::javaScriptPrompt(const QUrl& security_origin,
                                   const QString& default_value,
                                   QString* result) {
   return dialogs_.Prompt(security_origin, message, default_value, result);
+}
+
+QStringList EnginePage::chooseFiles(FileSelectionMode mode,
+                                    const QStringList& old_files,
+                                    const QStringList& accepted_mime_types) {
+  // A window on its way out chooses nothing.
+  if (window_dialogs_.closing())
+    return {};
+  if (before_file_dialog_)
+    before_file_dialog_();
+  auto* dialog = new QFileDialog(window_dialogs_.window());
+  QString folder = LastChooserFolder();
+  if (folder.isEmpty() || !QFileInfo(folder).isDir())
+    folder = QDir::homePath();
+  switch (mode) {
+    case FileSelectOpen:
+      dialog->setWindowTitle(QStringLiteral("Open File"));
+      dialog->setFileMode(QFileDialog::ExistingFile);
+      break;
+    case FileSelectOpenMultiple:
+      dialog->setWindowTitle(QStringLiteral("Open Files"));
+      dialog->setFileMode(QFileDialog::ExistingFiles);
+      break;
+    case FileSelectUploadFolder:
+      dialog->setWindowTitle(QStringLiteral("Select Folder to Upload"));
+      dialog->setFileMode(QFileDialog::Directory);
+      dialog->setOption(QFileDialog::ShowDirsOnly);
+      break;
+    case FileSelectSave:
+      dialog->setWindowTitle(QStringLiteral("Save File"));
+      dialog->setAcceptMode(QFileDialog::AcceptSave);
+      dialog->setFileMode(QFileDialog::AnyFile);
+      // Its own question would be modal and hold the window's close
+      // button; the engine asks below instead.
+      dialog->setOption(QFileDialog::DontConfirmOverwrite);
+      folder = QString::fromStdString(UserDownloadFolder());
+      break;
+  }
+  if (mode != FileSelectUploadFolder)
+    dialog->setNameFilters(NameFilters(accepted_mime_types));
+  dialog->setDirectory(folder);
+  // The page's name for a file to save is only a suggestion of a name.
+  if (mode == FileSelectSave && !old_files.isEmpty())
+    dialog->selectFile(QFileInfo(old_files.first()).fileName());
+
+  QPointer<QFileDialog> answer(dialog);
+  if (window_dialogs_.Exec(dialog) != QDialog::Accepted || !answer)
+    return {};
+  const QStringList chosen = answer->selectedFiles();
+  LastChooserFolder() = answer->directory().absolutePath();
+  if (mode == FileSelectSave && !chosen.isEmpty() &&
+      QFileInfo::exists(chosen.first())) {
+    auto* box = new QMessageBox(
+        QMessageBox::Warning, QStringLiteral("Save File"),
+        QStringLiteral("\u201C%1\u201D already exists.\nDo you want to "
+                       "replace it?")
+            .arg(QFileInfo(chosen.first()).fileName()),
+        QMessageBox::Yes | QMessageBox::No, window_dialogs_.window());
+    // Replacing loses a file: a stray Enter keeps it.
+    box->setDefaultButton(QMessageBox::No);
+    QPointer<QMessageBox> replace(box);
+    window_dialogs_.Exec(box);
+    if (!replace || replace->clickedButton() != replace->button(QMessageBox::Yes))
+      return {};
+  }
+  return chosen;
 }
 
 }  // namespace qt_engine

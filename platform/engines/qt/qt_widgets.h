@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "platform/engines/qt/qt_page_dialogs.h"
+#include "platform/engines/qt/qt_window_dialogs.h"
 
 class QCloseEvent;
 class QWebEngineProfile;
@@ -53,13 +54,22 @@ class TopLevelWindow : public QWidget {
 // A page that takes part in the close sequence: while the engine runs its
 // beforeunload step, the page's "leave this page?" question is asked with a
 // dialog of the engine, and a "stay" answer is handed to |on_unload_refused|.
-// Its alerts, confirms and prompts are the engine's dialogs (PageDialogs).
+// Its alerts, confirms and prompts are the engine's dialogs (PageDialogs),
+// and every dialog shown for it, the file chooser included, goes through
+// its WindowDialogs, which a close request dismisses.
 class EnginePage : public QWebEnginePage {
  public:
   EnginePage(QWebEngineProfile* profile, QObject* parent);
   ~EnginePage() override;
 
-  PageDialogs& dialogs() { return dialogs_; }
+  // The dialogs shown over the page's window (qt_window_dialogs.h).
+  WindowDialogs& window_dialogs() { return window_dialogs_; }
+
+  // Called before a file dialog opens, which keeps what it saw in Qt's
+  // user settings.
+  void set_before_file_dialog(std::function<void()> callback) {
+    before_file_dialog_ = std::move(callback);
+  }
 
   // Marks the beforeunload step of the engine as running (or over).
   void set_unload_pending(bool pending) { unload_pending_ = pending; }
@@ -79,9 +89,17 @@ class EnginePage : public QWebEnginePage {
                         const QString& message,
                         const QString& default_value,
                         QString* result) override;
+  // The file chooser of <input type=file> (and of the page's file system
+  // access): a file dialog that a close request dismisses.
+  QStringList chooseFiles(FileSelectionMode mode,
+                          const QStringList& old_files,
+                          const QStringList& accepted_mime_types) override;
 
  private:
+  // Declared first: PageDialogs shows its dialogs through it.
+  WindowDialogs window_dialogs_;
   PageDialogs dialogs_;
+  std::function<void()> before_file_dialog_;
   bool unload_pending_ = false;
   std::function<void()> on_unload_refused_;
 };

@@ -1,0 +1,156 @@
+#include "platform/engines/qt/qt_window_dialogs.h"
+
+#include <QDialog>
+#include <QEventLoop>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include <algorithm>
+#include <utility>
+
+namespace qt_engine {
+
+WindowDialogs::WindowDialogs(QWebEnginePage* page) : page_(page) {}
+
+WindowDialogs::~WindowDialogs() {
+  // Whatever is still open outlives the page with its window: it must not
+  // report here any more.
+  for (const Open& open : open_) {
+    if (open.dialog)
+      QObject::disconnect(open.dialog, nullptr, page_, nullptr);
+  }
+}
+
+QWidget* WindowDialogs::window() const {
+  QWebEngineView* view = QWebEngineView::forPage(page_);
+  if (!view)
+    return nullptr;
+  // A view in no window yet is a hidden window of its own: a dialog on it
+  // would open nowhere near the user's eyes.
+  QWidget* window = view->window();
+  return window->isVisible() ? window : nullptr;
+}
+
+bool WindowDialogs::Show(QDialog* dialog) {
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setWindowModality(Qt::NonModal);
+  if (closing()) {
+    QPointer<QDialog> guard(dialog);
+    dialog->reject();
+    // A dialog never shown may not close, so not delete itself, either.
+    if (guard)
+      guard->deleteLater();
+    return false;
+  }
+  Track(dialog, OnClose::kDismiss);
+  dialog->show();
+  dialog->raise();
+  dialog->activateWindow();
+  return true;
+}
+
+int WindowDialogs::Exec(QDialog* dialog, OnClose on_close) {
+  if (gone_ || (closing_ && on_close == OnClose::kDismiss)) {
+    dialog->deleteLater();
+    return QDialog::Rejected;
+  }
+  QPointer<QWidget> view = QWebEngineView::forPage(page_);
+  // Not modal to Qt, which would drop the window's close request; the
+  // page's own input is cut off below instead.
+  dialog->setWindowModality(Qt::NonModal);
+  QEventLoop loop;
+  QObject::connect(dialog, &QDialog::finished, &loop, &QEventLoop::quit);
+  QObject::connect(dialog, &QObject::destroyed, &loop, &QEventLoop::quit);
+  QPointer<QDialog> guard(dialog);
+  QPointer<QWebEnginePage> page(page_);
+  Track(dialog, on_close);
+  // The page waits for the answer; what the user does to it meanwhile
+  // would reach it afterwards, out of place.
+  if (++running_ == 1 && view)
+    view->setEnabled(false);
+  dialog->show();
+  dialog->raise();
+  dialog->activateWindow();
+  loop.exec();
+
+  if (!page) {
+    // The page went while the dialog was open (not the engine's way: it
+    // waits for AfterDialogs), and this object with it.
+    delete guard;
+    return QDialog::Rejected;
+  }
+  Untrack(dialog);
+  if (--running_ == 0 && view) {
+    view->setEnabled(true);
+    if (view->isActiveWindow())
+      view->setFocus(Qt::OtherFocusReason);
+  }
+  const int result = guard ? guard->result() : QDialog::Rejected;
+  if (guard) {
+    guard->hide();
+    guard->deleteLater();
+  }
+  if (!running())
+    RunAfterDialogs();
+  return result;
+}
+
+void WindowDialogs::OnCloseRequested() {
+  Dismiss(/*all=*/false);
+}
+
+void WindowDialogs::SetClosing(bool closing) {
+  closing_ = closing;
+  if (closing)
+    Dismiss(/*all=*/false);
+}
+
+void WindowDialogs::OnPageGoing() {
+  gone_ = true;
+  Dismiss(/*all=*/true);
+}
+
+void WindowDialogs::AfterDialogs(std::function<void()> task) {
+  if (running())
+    after_dialogs_.push_back(std::move(task));
+  else
+    task();
+}
+
+void WindowDialogs::Track(QDialog* dialog, OnClose on_close) {
+  open_.push_back(Open{dialog, on_close});
+  auto untrack = [this, dialog] { Untrack(dialog); };
+  QObject::connect(dialog, &QDialog::finished, page_, untrack);
+  QObject::connect(dialog, &QObject::destroyed, page_, untrack);
+}
+
+void WindowDialogs::Untrack(const QDialog* dialog) {
+  std::erase_if(open_, [dialog](const Open& open) {
+    return !open.dialog || open.dialog == dialog;
+  });
+}
+
+void WindowDialogs::Dismiss(bool all) {
+  std::vector<QPointer<QDialog>> dismissed;
+  for (const Open& open : open_) {
+    if (open.dialog && (all || open.on_close == OnClose::kDismiss))
+      dismissed.push_back(open.dialog);
+  }
+  // Each answer may open or close others: work on the list taken.
+  for (const QPointer<QDialog>& dialog : dismissed) {
+    if (dialog)
+      dialog->reject();
+  }
+}
+
+void WindowDialogs::RunAfterDialogs() {
+  std::vector<std::function<void()>> tasks;
+  tasks.swap(after_dialogs_);
+  for (auto& task : tasks) {
+    // From the event loop: the caller of the last Exec still runs inside
+    // the Qt call that waited for its answer.
+    QMetaObject::invokeMethod(page_, std::move(task), Qt::QueuedConnection);
+  }
+}
+
+}  // namespace qt_engine
