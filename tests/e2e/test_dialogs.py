@@ -2,14 +2,17 @@
 """The page's own dialogs: alert, confirm and prompt answer the page as the
 user chose; from the second dialog of a document on, the user may stop the
 page from opening more (until it loads another document); a close request
-on the window always gets through, dismissing an open dialog, and a page
-that opens alerts in a loop cannot hold its window.
+on the window always gets through, dismissing an open dialog (the file
+chooser too), and a page that opens alerts in a loop cannot hold its
+window, nor one that passes its confirm() off as the question whether to
+leave it.
 
 While a page dialog is open the engine pauses every page (Qt WebEngine
 answers page dialogs from inside Chromium's own task; see
 platform/engines/qt/qt_page_dialogs.h): the tests check what the user can
 still do then, and that the other windows pick up where they were."""
 
+import os
 import time
 
 import e2e_support
@@ -138,6 +141,58 @@ class DialogTest(e2e_support.ShellTestCase):
         run.screenshot("leave-after-alert")
         run.focus_and_keys(leave["id"], "alt+l")
         self.expect_exit(run)
+
+    def test_a_confirm_in_the_words_of_the_leave_question_is_a_confirm(self):
+        # The page asks confirm() in a loop with the text Qt gives its own
+        # question whether to leave, and wants to stay.
+        for switches in [("--use-views",), ()]:
+            with self.subTest(switches=switches):
+                run = self.start("--url=" + self.session.server.url(
+                    "forged-leave.html"), *switches)
+                dialog = run.window_named(
+                    lambda name: says(name) or name == "Leave site?",
+                    what="the page's dialog")
+                self.assertEqual(dialog["name"], "127.0.0.1:%d says" %
+                                 self.session.server.port)
+                window = run.window_named(lambda name: name == "Forged leave")
+                # The first close request ends it.
+                self.close_and_expect_exit(run, [window["id"]])
+
+    def test_closing_a_window_closes_its_file_chooser(self):
+        for switches in [("--use-views",), ()]:
+            with self.subTest(switches=switches):
+                run = self.start("--url=" + self.session.server.url(
+                    "upload.html"), *switches)
+                window = run.window_named(lambda name: name == "Upload")
+                run.click(window, dy=150)
+                chooser = run.window_named(lambda name: name == "Open File",
+                                           what="the file chooser")
+                if switches:
+                    run.screenshot("file-chooser")
+                self.close_and_expect_exit(run, [window["id"]])
+                self.assertNotIn(chooser["id"],
+                                 [w["id"] for w in run.windows()])
+
+    def test_the_file_chooser_answers_the_page(self):
+        chosen = os.path.join(self.session.home, "report.txt")
+        with open(chosen, "w") as file:
+            file.write("the report\n")
+        os.chmod(chosen, 0o644)
+        run = self.start("--url=" + self.session.server.url(
+            "upload.html?accept=.txt,text/csv"), "--use-views")
+        window = run.window_named(lambda name: name == "Upload")
+        run.click(window, dy=150)
+        chooser = run.window_named(lambda name: name == "Open File",
+                                   what="the file chooser")
+        # It opens in the home folder; the name is typed as a user would.
+        run.xdotool("windowfocus", "--sync", chooser["id"])
+        run.xdotool("type", "report.txt")
+        run.xdotool("key", "Return")
+        run.wait_caption(window["id"], "Chose report.txt")
+        self.close_and_expect_exit(run, [window["id"]])
+        # What the file dialog saw went with the program.
+        self.assertFalse(os.path.exists(os.path.join(
+            self.session.home, ".config", "QtProject.conf")))
 
     def test_other_windows_go_on_around_a_dialog(self):
         other = "http://localhost:%d/poll.html" % self.session.server.port
