@@ -114,12 +114,17 @@ std::optional<Origin> OriginOf(std::string_view url) {
 
 // The origin as browsers show it to say who speaks.
 std::string ForDisplay(const Origin& origin) {
+  // (Appended piece by piece: GCC 12 warns wrongly about operator+ here.)
   std::string text;
-  if (origin.scheme != "http" && origin.scheme != "https")
-    text = origin.scheme + "://";
-  text += origin.host;
-  if (origin.port != -1)
-    text += ":" + std::to_string(origin.port);
+  if (origin.scheme != "http" && origin.scheme != "https") {
+    text.append(origin.scheme);
+    text.append("://");
+  }
+  text.append(origin.host);
+  if (origin.port != -1) {
+    text.push_back(':');
+    text.append(std::to_string(origin.port));
+  }
   return text;
 }
 
