@@ -15,6 +15,10 @@
 //   is answered (measured: 0 requests in 5 s from a page polling every
 //   0.3 s in another window). The engine's dialogs keep the user in control
 //   instead: a close request always gets past them (qt_page_dialogs.h).
+// - Every dialog shown for a window (page dialogs, the file chooser, the
+//   save dialog and its questions) goes through its page's WindowDialogs
+//   (qt_window_dialogs.h): none is modal to Qt, and a close request on the
+//   window dismisses them all as cancelled.
 // - A page whose renderer process ended unexpectedly is left a blank
 //   surface by Chromium; the engine shows a message and a Reload button in
 //   its place (qt_stopped_page.h) until the page loads again.
