@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Runs the x86-64 build of the Windows image under wine on a virtual X
 display and checks what a user would see, with no WebView2 runtime and
-with the project's scripted test runtime (tests/image/test_runtime):
+with the project's scripted test runtime (tests/image/test_runtime),
+installed in the wine prefix where the registry names the installed
+runtime:
 
   check_window.py BUILD_DIR [CASE ...]
 
@@ -14,6 +16,10 @@ must end with exit code 0. With the test runtime, every case also checks
 that the program released every object of the runtime (its browser process
 ends by itself), removed each event handler it added, and removed the
 user data folder of the run.
+
+The cases of an installed program (a folder the user cannot write to) need
+root, which can give a folder to another user; without root they are
+skipped.
 """
 
 import getpass
@@ -34,6 +40,9 @@ from e2e_support.observe import (  # noqa: E402
 from e2e_support.x11_window import Display  # noqa: E402
 
 WINE = os.environ.get("WINE", "/usr/lib/wine/wine64")
+# The owner of an installed program's folder: a user other than the one
+# who runs the checks (nobody).
+OTHER_USER = 65534
 WINDOW_CLASS = "VarnholtWindow"
 NATIVE_STYLE = "0x16CF0000"
 RUNTIME_REGISTRY_KEY = ("HKLM\\Software\\Microsoft\\EdgeUpdate\\ClientState\\"
@@ -57,6 +66,7 @@ class Checks:
     def __init__(self):
         self.passed = 0
         self.failed = 0
+        self.skipped = 0
 
     def check(self, field, found, expected):
         if found == expected:
@@ -69,6 +79,10 @@ class Checks:
 
     def true(self, field, ok, found):
         self.check(field, found if ok else "not: %s" % found, found)
+
+    def skip(self, field, reason):
+        self.skipped += 1
+        print("skip  %s: %s" % (field, reason))
 
 
 # A loaded machine starts wine programs slowly: waits are generous, and
@@ -88,8 +102,14 @@ def wait_for(predicate, timeout=60.0, pause=0.1, stop=None):
 class Wine:
     """A virtual display and a wine prefix of our own, shared by the cases."""
 
-    def __init__(self, work):
+    # Where the test runtime is installed, as the real one names its
+    # version folder.
+    RUNTIME_FOLDER = "C:\\runtime\\120.0.2210.91"
+
+    def __init__(self, work, build):
         self.work = work
+        self.build = build
+        self.runtime_installed = False
         self.env = dict(os.environ)
         home = os.path.join(work, "home")
         os.makedirs(home)
@@ -129,6 +149,34 @@ class Wine:
         return subprocess.run(argv, env=self.env, timeout=timeout,
                               capture_output=True, text=True, **kwargs)
 
+    def use_installed_runtime(self, wanted):
+        """Installs the test runtime where the registry names the installed
+        runtime, or takes the registry's value away."""
+        if wanted == self.runtime_installed:
+            return
+        if wanted:
+            dll_folder = self.unix_path(self.RUNTIME_FOLDER +
+                                        "\\EBWebView\\x64")
+            if not os.path.isdir(dll_folder):
+                os.makedirs(dll_folder)
+                shutil.copy(os.path.join(self.build, "test_runtime",
+                                         "WebView2Loader.dll"),
+                            os.path.join(dll_folder,
+                                         "EmbeddedBrowserWebView.dll"))
+                shutil.copy(os.path.join(self.build, "test_runtime",
+                                         "test_runtime_browser.exe"),
+                            dll_folder)
+            result = self.run([WINE, "reg", "add", RUNTIME_REGISTRY_KEY, "/v",
+                               "EBWebView", "/d", self.RUNTIME_FOLDER,
+                               "/reg:32", "/f"])
+        else:
+            result = self.run([WINE, "reg", "delete", RUNTIME_REGISTRY_KEY,
+                               "/reg:32", "/f"])
+        if result.returncode != 0:
+            raise RuntimeError("reg %s: %s" % ("add" if wanted else "delete",
+                                               result.stderr.strip()))
+        self.runtime_installed = wanted
+
     def unix_path(self, path):
         """The file behind a Windows path of the prefix (C: only)."""
         drive, _, rest = path.partition(":")
@@ -144,20 +192,41 @@ class Wine:
 
 
 class Run:
-    """One start of varnholt.exe from a folder of its own."""
+    """One start of varnholt.exe from a folder of its own.
 
-    def __init__(self, wine, build, name, args, script=None, runtime=True):
+    |runtime|: the test runtime is installed (else no runtime is).
+    |beside|: files of test_runtime/ put beside the program.
+    |installed|: the program's folder belongs to another user and only they
+    may write to it, as an installed program's; |user_may_write| names
+    files of it that the user may write all the same. Needs root.
+    |cwd|, |env|: the current folder and more environment variables.
+    """
+
+    def __init__(self, wine, build, name, args, script=None, runtime=True,
+                 beside=(), installed=False, user_may_write=(), cwd=None,
+                 env=None):
         self.wine = wine
         self.build = build
         self.folder = os.path.join(wine.work, name)
         os.makedirs(self.folder)
-        shutil.copy(os.path.join(build, "varnholt.exe"), self.folder)
-        if runtime:
-            for item in os.listdir(os.path.join(build, "test_runtime")):
-                shutil.copy(os.path.join(build, "test_runtime", item),
-                            self.folder)
+        wine.use_installed_runtime(runtime)
+        self.program = (os.path.join(self.folder, "Program Files", "varnholt")
+                        if installed else self.folder)
+        os.makedirs(self.program, exist_ok=True)
+        shutil.copy(os.path.join(build, "varnholt.exe"), self.program)
+        for item in beside:
+            shutil.copy(os.path.join(build, "test_runtime", item),
+                        self.program)
+        if installed:
+            for path in [self.program] + [os.path.join(self.program, item)
+                                          for item in os.listdir(self.program)]:
+                os.chown(path, OTHER_USER, OTHER_USER)
+                os.chmod(path, 0o755)
+            for item in user_may_write:
+                os.chown(os.path.join(self.program, item), os.getuid(),
+                         os.getgid())
         self.log_path = os.path.join(self.folder, "runtime.log")
-        env = dict(wine.env)
+        env = dict(wine.env, **(env or {}))
         env["VARNHOLT_TEST_RUNTIME_LOG"] = windows_path(self.log_path)
         if script is not None:
             script_path = os.path.join(self.folder, "script.txt")
@@ -166,8 +235,8 @@ class Run:
             env["VARNHOLT_TEST_RUNTIME_SCRIPT"] = windows_path(script_path)
         self.output = open(os.path.join(self.folder, "output.txt"), "w")
         self.process = subprocess.Popen(
-            [WINE, os.path.join(self.folder, "varnholt.exe")] + args,
-            cwd=self.folder, env=env, stdout=self.output,
+            [WINE, os.path.join(self.program, "varnholt.exe")] + args,
+            cwd=cwd or self.folder, env=env, stdout=self.output,
             stderr=subprocess.STDOUT)
 
     def probe(self, *args):
@@ -549,34 +618,164 @@ def case_runtime_fails(checks, wine, build):
         close_and_exit(checks, run, name)
 
 
-def case_installed_runtime(checks, wine, build):
-    name = "the installed runtime, found through the registry"
-    version_folder = "C:\\runtime\\120.0.2210.91"
-    dll_folder = wine.unix_path(version_folder + "\\EBWebView\\x64")
-    os.makedirs(dll_folder)
-    shutil.copy(os.path.join(build, "test_runtime", "WebView2Loader.dll"),
-                os.path.join(dll_folder, "EmbeddedBrowserWebView.dll"))
-    shutil.copy(os.path.join(build, "test_runtime",
-                             "test_runtime_browser.exe"), dll_folder)
-    added = wine.run([WINE, "reg", "add", RUNTIME_REGISTRY_KEY, "/v",
-                      "EBWebView", "/d", version_folder, "/reg:32", "/f"])
-    checks.check(name + ": registry value written", added.returncode, 0)
+# Where the program may find WebView2Loader.dll, and what it loads. A
+# loader that a page could have put there (saved into the downloads folder
+# beside a portable copy, say) must never run.
+LOADER = "WebView2Loader.dll"
+BROWSER = "test_runtime_browser.exe"
+INSTALLED_ENTRY = ("entry CreateWebViewEnvironmentWithOptionsInternal "
+                   "unknown=1 kind=0 options=null")
+LOADER_ENTRY = ("entry CreateCoreWebView2EnvironmentWithOptions "
+                "browser_folder=(null) options=null")
+DLL_CASES = [
+    # name, runtime installed, Run arguments, what the program uses:
+    # "installed", "loader" (beside the program) or None.
+    ("a loader planted beside a portable copy", False,
+     dict(beside=[LOADER]), None),
+    ("a loader planted beside a portable copy, the runtime installed", True,
+     dict(beside=[LOADER]), "installed"),
+    ("a loader in the current folder", False, dict(cwd="plant"), None),
+    ("a loader on PATH", False, dict(env={"WINEPATH": "plant"}), None),
+    ("a loader beside an installed program", False,
+     dict(beside=[LOADER, BROWSER], installed=True), "loader"),
+    ("a loader beside an installed program, the user may write to it", False,
+     dict(beside=[LOADER, BROWSER], installed=True,
+          user_may_write=[LOADER]), None),
+    ("a loader beside an installed program, the runtime installed", True,
+     dict(beside=[LOADER, BROWSER], installed=True), "installed"),
+]
+
+
+def case_dll_search(checks, wine, build):
     url = "http://app.test/"
-    try:
-        with Run(wine, build, "installed-runtime", ["--url=" + url],
-                "%s title Installed runtime\n" % url, runtime=False) as run:
-            checks.true(name + ": its entry point, as an installed runtime",
-                        run.wait_log("entry CreateWebViewEnvironmentWith"
-                                     "OptionsInternal unknown=1 kind=0 "
-                                     "options=null"),
-                        "CreateWebViewEnvironmentWithOptionsInternal")
-            window = run.window_named("Installed runtime")
-            checks.true(name + ": the page shows", window,
-                        "Installed runtime")
-            close_and_check(checks, run, name)
-    finally:
-        wine.run([WINE, "reg", "delete", RUNTIME_REGISTRY_KEY, "/reg:32",
-                  "/f"])
+    for number, (kind, runtime, placing, uses) in enumerate(DLL_CASES):
+        name = "DLL search, " + kind
+        if placing.get("installed") and os.geteuid() != 0:
+            checks.skip(name, "needs root to give a folder to another user")
+            continue
+        placing = dict(placing)
+        plant = os.path.join(wine.work, "plant-%d" % number)
+        os.makedirs(plant)
+        shutil.copy(os.path.join(build, "test_runtime", LOADER), plant)
+        if placing.get("cwd") == "plant":
+            placing["cwd"] = plant
+        if placing.get("env"):
+            placing["env"] = {"WINEPATH": windows_path(plant)}
+        # The runtime also loads the loader by name, as any component in
+        # the program's process might: the search must not reach the
+        # program's folder, the current folder or PATH either.
+        script = "%s title Shown\n* load-by-name %s\n" % (url, LOADER)
+        with Run(wine, build, "dll-%d" % number, ["--url=" + url], script,
+                 runtime=runtime, **placing) as run:
+            if uses:
+                checks.true(name + ": the page shows",
+                            run.window_named("Shown"), "Shown")
+            else:
+                message = run.probe("--message", WINDOW_CLASS) or ""
+                checks.check(name + ": the window says that the runtime is "
+                             "missing",
+                             [w for w in MISSING_RUNTIME_WORDS
+                              if w in message], MISSING_RUNTIME_WORDS)
+            expected = {
+                "installed": [wine.RUNTIME_FOLDER +
+                              "\\EBWebView\\x64\\"
+                              "EmbeddedBrowserWebView.dll"],
+                "loader": [windows_path(os.path.join(run.program, LOADER))],
+                None: []}[uses]
+            checks.check(name + ": the DLLs it loaded", [
+                line.split(" from ", 1)[1] for line in run.log()
+                if line.startswith("runtime: DLL loaded from ")], expected)
+            checks.check(name + ": the runtime's entry point", [
+                line for line in run.log() if line.startswith("entry ")],
+                {"installed": [INSTALLED_ENTRY], "loader": [LOADER_ENTRY],
+                 None: []}[uses])
+            if uses:
+                # Windows hands a DLL of that name that is loaded already to
+                # a load by name.
+                checks.check(name + ": a load by name finds no other loader",
+                             run.wait_log("by name:"),
+                             "runtime: %s by name: " % LOADER +
+                             ("loaded from " + expected[0] if uses == "loader"
+                              else "not found (126)"))
+                close_and_check(checks, run, name)
+            else:
+                close_and_exit(checks, run, name)
+
+
+def case_leftovers(checks, wine, build):
+    """A killed run leaves its browser data (cookies, storage): the next
+    start removes it, and keeps the folders of runs that still live."""
+    url = "http://app.test/"
+    name = "a killed run's browser data"
+
+    def folder_of(run):
+        line = run.wait_log("^runtime: user data folder ") or ""
+        match = re.match(r"runtime: user data folder (.*) \(", line)
+        return match and match.group(1)
+
+    with Run(wine, build, "killed", ["--url=" + url],
+             "%s title Killed\n" % url) as killed:
+        killed.window_named("Killed")
+        killed_folder = folder_of(killed)
+        killed.process.kill()
+        killed.process.wait()
+        # Its runtime's browser process lets go of the folder once the
+        # program is gone.
+        killed.wait_log("^browser process: ends", after_exit=True)
+    if not killed_folder:
+        checks.check(name + ": the killed run's folder", None, "a folder")
+        return
+    temp = os.path.dirname(wine.unix_path(killed_folder))
+    checks.true(name + ": a killed run leaves its folder",
+                os.path.isdir(wine.unix_path(killed_folder)), killed_folder)
+    # A run of a version that kept no lock, whose process is gone; and a
+    # folder that is not a run's at all.
+    unlocked = os.path.join(temp, "varnholt-99996-1")
+    os.makedirs(os.path.join(unlocked, "EBWebView"))
+    open(os.path.join(unlocked, "EBWebView", "Cookies"), "w").close()
+    other = os.path.join(temp, "varnholt-notes")
+    os.makedirs(other)
+    open(os.path.join(other, "keep.txt"), "w").close()
+
+    with Run(wine, build, "after-kill", ["--url=" + url],
+             "%s title Live\n" % url) as live:
+        live.window_named("Live")
+        checks.true(name + ": removed at the next start",
+                    wait_for(lambda: not os.path.exists(
+                        wine.unix_path(killed_folder)), 30), killed_folder)
+        checks.true(name + ": so is a folder without a lock whose process "
+                    "is gone", wait_for(lambda: not os.path.exists(unlocked),
+                                        30), "varnholt-99996-1")
+        live_folder = folder_of(live)
+        # A folder without a lock named for a process that runs: its run
+        # may be about to lock it.
+        live_id = re.match(r".*\\varnholt-(\d+)-", live_folder or "")
+        unlocked_live = os.path.join(
+            temp, "varnholt-%s-999999" % (live_id and live_id.group(1)))
+        os.makedirs(unlocked_live)
+        # Once this one has gone, the second start's removal has passed
+        # every folder (the program waits for it before it exits).
+        marker = os.path.join(temp, "varnholt-99992-1")
+        os.makedirs(marker)
+        with Run(wine, build, "beside-live", ["--url=" + url],
+                 "%s title Second\n" % url) as second:
+            window = second.window_named("Second")
+            checks.true(name + ": a second start removes what is left over",
+                        wait_for(lambda: not os.path.exists(marker), 30),
+                        "varnholt-99992-1")
+            # Its own window only: the first run goes on.
+            if window:
+                second.close(window)
+            checks.check(name + ", a second run: exit code after closing its "
+                         "window", second.exit_code(), 0)
+            check_runtime_released(checks, second, name + ", a second run")
+        checks.check(name + ": what a second start keeps", [
+            os.path.isdir(wine.unix_path(live_folder or "C:\\none")),
+            os.path.isdir(unlocked_live), os.path.isdir(other)],
+            [True, True, True])
+        close_and_check(checks, live, name + ", the run that lived on")
+    shutil.rmtree(unlocked_live, ignore_errors=True)
+    shutil.rmtree(other, ignore_errors=True)
 
 
 CASES = {
@@ -593,7 +792,8 @@ CASES = {
     "before-unload": case_before_unload,
     "alert-loop": case_alert_loop,
     "runtime-fails": case_runtime_fails,
-    "installed-runtime": case_installed_runtime,
+    "dll-search": case_dll_search,
+    "leftovers": case_leftovers,
 }
 
 
@@ -606,7 +806,7 @@ def main(argv):
     work = tempfile.mkdtemp(prefix="varnholt-image-")
     wine = None
     try:
-        wine = Wine(work)
+        wine = Wine(work, build)
         for name in argv[2:] or CASES:
             CASES[name](checks, wine, build)
     finally:
@@ -616,7 +816,9 @@ def main(argv):
             print("runs kept in %s" % work)
         else:
             shutil.rmtree(work, ignore_errors=True)
-    print("%d passed, %d failed" % (checks.passed, checks.failed))
+    print("%d passed, %d failed%s" % (
+        checks.passed, checks.failed,
+        ", %d skipped" % checks.skipped if checks.skipped else ""))
     return 1 if checks.failed else 0
 
 

@@ -77,15 +77,15 @@ bool IsUsableVersion(const std::wstring& folder) {
 bool CreateEnvironmentFromInstalledRuntime(
     const std::wstring& user_data_folder,
     ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler,
+    DWORD load_flags,
     HRESULT* result) {
   // A per-machine install first, then one for this user only.
   for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
     const std::wstring folder = VersionFolder(root);
     if (folder.empty() || !IsUsableVersion(folder))
       continue;
-    // The runtime's own dependencies sit beside it.
-    HMODULE runtime = LoadLibraryExW((folder + kRuntimeDll).c_str(), nullptr,
-                                     LOAD_WITH_ALTERED_SEARCH_PATH);
+    HMODULE runtime =
+        LoadLibraryExW((folder + kRuntimeDll).c_str(), nullptr, load_flags);
     if (!runtime)
       continue;
     auto create = reinterpret_cast<CreateInternalFunction>(

@@ -15,8 +15,8 @@
 //   argument has no known meaning (every known caller passes TRUE) and whose
 //   second is 0 for an installed runtime.
 // Should a runtime update change any of these, this path finds nothing and
-// the window says that the runtime is needed; WebView2Loader.dll beside the
-// program still works.
+// the window says that the runtime is needed; WebView2Loader.dll beside an
+// installed program still works.
 
 #ifndef PLATFORM_ENGINES_WIN32_EVERGREEN_RUNTIME_H_
 #define PLATFORM_ENGINES_WIN32_EVERGREEN_RUNTIME_H_
@@ -31,11 +31,13 @@ namespace win32_engine {
 
 // Starts creating an environment on the installed runtime, as
 // CreateCoreWebView2EnvironmentWithOptions would with no browser folder.
-// Answers false when no usable installation is found; otherwise true, with
-// the entry point's result in |result|.
+// The runtime's DLL is loaded by its full path with |load_flags|
+// (LoadLibraryExW). Answers false when no usable installation is found;
+// otherwise true, with the entry point's result in |result|.
 bool CreateEnvironmentFromInstalledRuntime(
     const std::wstring& user_data_folder,
     ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler,
+    DWORD load_flags,
     HRESULT* result);
 
 }  // namespace win32_engine

@@ -13,6 +13,9 @@ constexpr DWORD kBrowserProcessExitTimeoutMs = 10000;
 // closed a moment after the process that held it has ended.
 constexpr DWORD kRemoveFolderTimeoutMs = 3000;
 constexpr DWORD kRemoveFolderRetryMs = 100;
+// How long the end of the program waits for the removal of what killed
+// runs left behind.
+constexpr DWORD kSweepTimeoutMs = 5000;
 
 bool MeansNoRuntime(HRESULT result) {
   return result == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) ||
@@ -45,6 +48,11 @@ bool PumpMessagesUntil(HANDLE handle, DWORD timeout_ms) {
   }
 }
 
+DWORD WINAPI RemoveLeftovers(void*) {
+  RemoveLeftoverUserDataFolders();
+  return 0;
+}
+
 }  // namespace
 
 Runtime::Runtime() = default;
@@ -64,11 +72,14 @@ void Runtime::Start(std::function<void()> on_settled) {
       on_settled();
   };
 
-  user_data_folder_ = CreateUserDataFolder();
-  if (user_data_folder_.empty()) {
+  if (!user_data_folder_.Create()) {
     settle(State::kFailed, HRESULT_FROM_WIN32(GetLastError()));
     return;
   }
+  // Runs that were killed left their folders; removing them may take a
+  // while (a browser cache holds many files), so it goes on beside the
+  // start. This run's folder is kept for its lock.
+  sweeper_ = CreateThread(nullptr, 0, &RemoveLeftovers, nullptr, 0, nullptr);
 
   std::weak_ptr<bool> alive = alive_;
   auto handler =
@@ -87,7 +98,7 @@ void Runtime::Start(std::function<void()> on_settled) {
             return S_OK;
           });
   const RuntimeStart start =
-      CreateEnvironment(user_data_folder_, handler.get());
+      CreateEnvironment(user_data_folder_.path(), handler.get());
   if (start.source == RuntimeSource::kNone) {
     settle(State::kMissing, start.result);
   } else if (FAILED(start.result)) {
@@ -116,61 +127,15 @@ void Runtime::Shutdown() {
     CloseHandle(browser_process_);
     browser_process_ = nullptr;
   }
-  if (!user_data_folder_.empty()) {
-    const ULONGLONG deadline = GetTickCount64() + kRemoveFolderTimeoutMs;
-    while (!RemoveFolder(user_data_folder_) && GetTickCount64() < deadline)
-      PumpMessagesUntil(nullptr, kRemoveFolderRetryMs);
-    user_data_folder_.clear();
+  const ULONGLONG deadline = GetTickCount64() + kRemoveFolderTimeoutMs;
+  while (!user_data_folder_.Remove() && GetTickCount64() < deadline)
+    PumpMessagesUntil(nullptr, kRemoveFolderRetryMs);
+  if (sweeper_) {
+    // What it has not removed by then goes at a later start.
+    WaitForSingleObject(sweeper_, kSweepTimeoutMs);
+    CloseHandle(sweeper_);
+    sweeper_ = nullptr;
   }
-}
-
-std::wstring CreateUserDataFolder() {
-  wchar_t temp[MAX_PATH + 1] = {};
-  const DWORD length = GetTempPathW(MAX_PATH + 1, temp);
-  if (length == 0 || length > MAX_PATH)
-    return std::wstring();
-  const std::wstring base = std::wstring(temp) + L"varnholt-" +
-                            std::to_wstring(GetCurrentProcessId()) + L"-";
-  // A folder that exists already belongs to someone else: never reuse one.
-  for (unsigned attempt = 0; attempt < 100; ++attempt) {
-    std::wstring folder =
-        base + std::to_wstring(GetTickCount64() % 1000000 + attempt);
-    if (CreateDirectoryW(folder.c_str(), nullptr))
-      return folder;
-    if (GetLastError() != ERROR_ALREADY_EXISTS)
-      return std::wstring();
-  }
-  return std::wstring();
-}
-
-bool RemoveFolder(const std::wstring& folder) {
-  WIN32_FIND_DATAW entry;
-  HANDLE find = FindFirstFileExW((folder + L"\\*").c_str(), FindExInfoBasic,
-                                 &entry, FindExSearchNameMatch, nullptr, 0);
-  if (find != INVALID_HANDLE_VALUE) {
-    do {
-      const std::wstring name = entry.cFileName;
-      if (name == L"." || name == L"..")
-        continue;
-      const std::wstring path = folder + L"\\" + name;
-      const DWORD attributes = entry.dwFileAttributes;
-      if (attributes & FILE_ATTRIBUTE_READONLY)
-        SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
-      if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        DeleteFileW(path.c_str());
-      } else if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-        // A link to a folder elsewhere: the link goes, what it points to
-        // stays.
-        RemoveDirectoryW(path.c_str());
-      } else {
-        RemoveFolder(path);
-      }
-    } while (FindNextFileW(find, &entry));
-    FindClose(find);
-  }
-  return RemoveDirectoryW(folder.c_str()) ||
-         GetLastError() == ERROR_FILE_NOT_FOUND ||
-         GetLastError() == ERROR_PATH_NOT_FOUND;
 }
 
 }  // namespace win32_engine

@@ -12,6 +12,7 @@
 
 #include "platform/engines/win32/com.h"
 #include "platform/engines/win32/runtime_loader.h"
+#include "platform/engines/win32/user_data_folders.h"
 #include "platform/engines/win32/webview2.h"
 
 namespace win32_engine {
@@ -32,7 +33,8 @@ class Runtime {
   Runtime& operator=(const Runtime&) = delete;
   ~Runtime();
 
-  // Makes this run's user data folder and starts the runtime. |on_settled|
+  // Makes this run's user data folder, starts removing those of runs that
+  // were killed, and starts the runtime. |on_settled|
   // runs once the state has left kStarting: from the message loop when the
   // runtime answers, or from within this call when there is none.
   void Start(std::function<void()> on_settled);
@@ -54,20 +56,14 @@ class Runtime {
  private:
   State state_ = State::kStarting;
   HRESULT error_ = S_OK;
-  std::wstring user_data_folder_;
+  UserDataFolder user_data_folder_;
+  // Removes the folders of runs that were killed, from Start on.
+  HANDLE sweeper_ = nullptr;
   ComPtr<ICoreWebView2Environment> environment_;
   HANDLE browser_process_ = nullptr;
   // Cleared when the runtime is let go of, so that a late answer finds it.
   std::shared_ptr<bool> alive_;
 };
-
-// A new, empty folder for this run's browser data under the user's
-// temporary folder; empty when none could be made.
-std::wstring CreateUserDataFolder();
-
-// Removes |folder| and everything in it, without following links out of
-// it. Answers whether it is gone.
-bool RemoveFolder(const std::wstring& folder);
 
 }  // namespace win32_engine
 

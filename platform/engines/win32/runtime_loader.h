@@ -13,11 +13,11 @@
 namespace win32_engine {
 
 enum class RuntimeSource {
-  // WebView2Loader.dll, beside the program or on the DLL search path.
-  kLoaderDll,
   // The Evergreen runtime installed on this computer, found without the
   // loader (evergreen_runtime.h).
   kInstalledRuntime,
+  // WebView2Loader.dll from the folder of an installed program.
+  kLoaderDll,
   // Neither: no runtime to use.
   kNone,
 };
@@ -30,10 +30,12 @@ struct RuntimeStart {
 
 // Starts creating a WebView2 environment that keeps its data in
 // |user_data_folder|. Unless it answers a failure, |handler| hears the
-// outcome later, from the message loop. WebView2Loader.dll comes first, so
-// that a runtime shipped beside the program (or a test's) wins; without it
-// the installed Evergreen runtime is used. Must run on a thread in a
-// single-threaded apartment.
+// outcome later, from the message loop. The installed Evergreen runtime
+// comes first; without one, WebView2Loader.dll beside the program, by its
+// full path and only when the user cannot write to the program's folder or
+// to the DLL (an installed program). No DLL is ever looked for on PATH or
+// in the current folder. Must run on a thread in a single-threaded
+// apartment.
 RuntimeStart CreateEnvironment(
     const std::wstring& user_data_folder,
     ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler);

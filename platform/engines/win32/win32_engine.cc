@@ -66,9 +66,6 @@ bool Win32Engine::Initialize(const cef_engine::InitParams& params,
   // callback of it then arrives through this thread's message loop.
   com_initialized_ = SUCCEEDED(CoInitializeEx(
       nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE));
-  // DLLs loaded by name no longer come from the current folder, where
-  // anyone may have put one.
-  SetDllDirectoryW(L"");
   instance_ = GetModuleHandleW(nullptr);
   icon_ = LoadIconResource(instance_, kIconResource, SM_CXICON);
   small_icon_ = LoadIconResource(instance_, kSmallIconResource, SM_CXSMICON);

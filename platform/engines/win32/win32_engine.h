@@ -17,7 +17,8 @@
 // - A renderer that dies leaves its page blank: the window says so and
 //   offers Reload; a browser process that dies ends every web view.
 // - Each run keeps its browser data in a folder of its own, removed at exit
-//   once the runtime's browser process has ended (runtime.h).
+//   once the runtime's browser process has ended (runtime.h); the next
+//   start removes those of runs that were killed (user_data_folders.h).
 
 #ifndef PLATFORM_ENGINES_WIN32_WIN32_ENGINE_H_
 #define PLATFORM_ENGINES_WIN32_WIN32_ENGINE_H_

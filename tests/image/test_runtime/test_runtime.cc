@@ -23,6 +23,12 @@
 //   ADDRESS close                 once loaded: window.close()
 //   ADDRESS crash                 once loaded: the renderer process dies
 //   * environment-fails HRESULT   the environment is not created
+//   * load-by-name NAME           on creating the environment, the runtime
+//                                 loads the DLL NAME by name, as any
+//                                 component in the program's process might,
+//                                 and logs where it was found
+//
+// Each copy of this DLL logs, as it is loaded, where it was loaded from.
 //
 // Every call it receives is written, one line each, to the file named by
 // VARNHOLT_TEST_RUNTIME_LOG, for the tests to read.
@@ -1730,15 +1736,19 @@ const Kind& EnvironmentKind() {
 
 // --------------------------------------------------------- Browser process
 
+std::wstring ModulePath(HMODULE module) {
+  wchar_t path[MAX_PATH] = {};
+  GetModuleFileNameW(module, path, MAX_PATH);
+  return path;
+}
+
 std::wstring ModuleFolder() {
   HMODULE module = nullptr;
   GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
                          GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                      reinterpret_cast<LPCWSTR>(&ModuleFolder), &module);
-  wchar_t path[MAX_PATH] = {};
-  GetModuleFileNameW(module, path, MAX_PATH);
-  std::wstring folder = path;
-  return folder.substr(0, folder.find_last_of(L"\\/") + 1);
+  const std::wstring path = ModulePath(module);
+  return path.substr(0, path.find_last_of(L"\\/") + 1);
 }
 
 void StartBrowserProcess(const std::wstring& user_data_folder) {
@@ -1778,6 +1788,16 @@ HRESULT ApartmentError() {
 
 HRESULT CreateEnvironment(PCWSTR user_data_folder, void* handler) {
   ReadScript();
+  if (auto name = RuleArgument(RulesFor(L"*"), L"load-by-name")) {
+    if (HMODULE module = LoadLibraryW(name->c_str())) {
+      Log(L"runtime: %ls by name: loaded from %ls", name->c_str(),
+          ModulePath(module).c_str());
+      FreeLibrary(module);
+    } else {
+      Log(L"runtime: %ls by name: not found (%lu)", name->c_str(),
+          GetLastError());
+    }
+  }
   if (const HRESULT error = ApartmentError(); FAILED(error)) {
     Log(L"runtime: the calling thread is not in a single-threaded apartment "
         L"(0x%08lx)",
@@ -1820,6 +1840,14 @@ HRESULT CreateEnvironment(PCWSTR user_data_folder, void* handler) {
 }
 
 }  // namespace
+
+// Says where each copy was loaded from: the tests tell by it which DLL the
+// program loaded, and that it loaded none of those planted for it.
+BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, void*) {
+  if (reason == DLL_PROCESS_ATTACH)
+    Log(L"runtime: DLL loaded from %ls", ModulePath(module).c_str());
+  return TRUE;
+}
 
 extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE
     CreateCoreWebView2EnvironmentWithOptions(PCWSTR browser_folder,
