@@ -26,15 +26,55 @@ size_t EncodedSize(std::u32string_view text) {
   return size;
 }
 
-// Characters that break lines or change how the rest of the name is shown
-// without being seen themselves.
+// Characters that break lines, change how the rest of the name is shown,
+// or take no room at all: none of them is seen, so a name that holds them
+// does not read as what it is.
 bool IsDropped(char32_t c) {
   return c < 0x20 || (c >= 0x7F && c <= 0x9F) ||  // C0, DEL, C1
          c == 0x061C ||                           // ARABIC LETTER MARK
+         (c >= 0x200B && c <= 0x200D) ||          // ZWSP, ZWNJ, ZWJ
          c == 0x200E || c == 0x200F ||            // LRM, RLM
          c == 0x2028 || c == 0x2029 ||            // line, paragraph separator
          (c >= 0x202A && c <= 0x202E) ||          // LRE, RLE, PDF, LRO, RLO
-         (c >= 0x2066 && c <= 0x2069);            // LRI, RLI, FSI, PDI
+         (c >= 0x2060 && c <= 0x2064) ||  // word joiner, invisible operators
+         (c >= 0x2066 && c <= 0x2069) ||  // LRI, RLI, FSI, PDI
+         c == 0xFEFF;                     // zero-width no-break space (BOM)
+}
+
+// Characters that Windows refuses in a file name, or reads as more than a
+// name: a drive ("C:x"), an alternate data stream ("x.exe:Zone.Identifier"),
+// wildcards, redirections. Path separators never get this far.
+bool IsReplaced(char32_t c) {
+  return c == '<' || c == '>' || c == ':' || c == '"' || c == '|' || c == '?' ||
+         c == '*';
+}
+
+constexpr char32_t kReplacement = '_';
+
+char32_t AsciiUpper(char32_t c) {
+  return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
+}
+
+// Whether Windows takes |name| for a device (CON, NUL.txt, com1.tar.gz)
+// rather than a file: the part before the first dot, less trailing spaces,
+// is a reserved device name in any case.
+bool IsWindowsDeviceName(std::u32string_view name) {
+  std::u32string_view base = name.substr(0, name.find('.'));
+  while (!base.empty() && base.back() == ' ')
+    base.remove_suffix(1);
+  std::u32string upper;
+  for (char32_t c : base)
+    upper.push_back(AsciiUpper(c));
+  if (upper == U"CON" || upper == U"PRN" || upper == U"AUX" || upper == U"NUL")
+    return true;
+  // COM0-COM9 and LPT0-LPT9, and with a superscript 1, 2 or 3.
+  if (upper.size() != 4 ||
+      (upper.compare(0, 3, U"COM") != 0 && upper.compare(0, 3, U"LPT") != 0)) {
+    return false;
+  }
+  const char32_t digit = upper[3];
+  return (digit >= '0' && digit <= '9') || digit == 0xB9 || digit == 0xB2 ||
+         digit == 0xB3;
 }
 
 bool IsSpace(char32_t c) {
@@ -51,7 +91,7 @@ std::u32string Clean(std::u32string_view name) {
   std::u32string clean;
   for (char32_t c : name) {
     if (!IsDropped(c))
-      clean.push_back(c);
+      clean.push_back(IsReplaced(c) ? kReplacement : c);
   }
   size_t begin = 0;
   while (begin < clean.size() && (clean[begin] == '.' || IsSpace(clean[begin])))
@@ -128,6 +168,9 @@ std::string SafeDownloadFileName(std::string_view suggested,
     name = Clean(platform_base::Utf8ToUtf32(NameFromUrl(url)));
   if (name.empty())
     return std::string(kFallbackDownloadName);
+  // Prefixed rather than changed, so that the name still reads as offered.
+  if (IsWindowsDeviceName(name))
+    name.insert(name.begin(), kReplacement);
   return platform_base::Utf32ToUtf8(Shorten(std::move(name)));
 }
 

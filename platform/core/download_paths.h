@@ -24,13 +24,18 @@ inline constexpr std::string_view kFallbackDownloadName = "download";
 // the page suggested (UTF-8; ill-formed sequences become U+FFFD). The
 // answer is always a plain file name, never a path:
 // - only the text after the last '/' or '\' counts;
-// - control characters, line and paragraph separators and the invisible
-//   characters that steer bidirectional text (overrides, embeddings,
-//   isolates, marks) are dropped, so the name reads as it is;
+// - control characters, line and paragraph separators, zero-width
+//   characters and the invisible characters that steer bidirectional text
+//   (overrides, embeddings, isolates, marks) are dropped, so the name reads
+//   as it is;
+// - the characters Windows refuses or reads as a drive, a data stream or a
+//   wildcard (< > : " | ? *) become '_';
 // - leading dots (a hidden file), surrounding white space and trailing dots
 //   (which Windows drops on its own) are dropped;
 // - what is left empty falls back to the last segment of a hierarchical
 //   |url|'s path, cleaned the same way, and then to "download";
+// - a name Windows takes for a device (CON, PRN, AUX, NUL, COM0-9, LPT0-9,
+//   with any extension and in any case) gets a leading '_';
 // - a name longer than kMaxFileNameBytes is cut on a character boundary,
 //   keeping a short extension.
 // Cleaning a clean name changes nothing.

@@ -4,6 +4,7 @@
 // Input: the suggested name, then (after the first NUL byte, if any) the
 // address of the download.
 
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -16,9 +17,32 @@
 namespace {
 
 bool IsHiddenOrSteering(char16_t c) {
-  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200E ||
-         c == 0x200F || c == 0x2028 || c == 0x2029 ||
-         (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C ||
+         (c >= 0x200B && c <= 0x200F) || c == 0x2028 || c == 0x2029 ||
+         (c >= 0x202A && c <= 0x202E) || (c >= 0x2060 && c <= 0x2064) ||
+         (c >= 0x2066 && c <= 0x2069) || c == 0xFEFF;
+}
+
+// Whether Windows would open a device instead of a file of this name.
+bool IsDevice(std::string_view name) {
+  std::string base(name.substr(0, name.find('.')));
+  while (!base.empty() && base.back() == ' ')
+    base.pop_back();
+  for (char& c : base)
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (std::string_view device : {"CON", "PRN", "AUX", "NUL"}) {
+    if (base == device)
+      return true;
+  }
+  for (std::string_view prefix : {"COM", "LPT"}) {
+    if (base.size() >= 4 && base.compare(0, 3, prefix) == 0 &&
+        ((base.size() == 4 && base[3] >= '0' && base[3] <= '9') ||
+         base.substr(3) == "\u00B9" || base.substr(3) == "\u00B2" ||
+         base.substr(3) == "\u00B3")) {
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -34,7 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string name = cef_internal::SafeDownloadFileName(suggested, url);
   FUZZ_CHECK(!name.empty());
   FUZZ_CHECK(name.size() <= cef_internal::kMaxFileNameBytes);
-  FUZZ_CHECK(name.find_first_of("/\\") == std::string::npos);
+  FUZZ_CHECK(name.find_first_of("/\\<>:\"|?*") == std::string::npos);
+  FUZZ_CHECK(!IsDevice(name));
   FUZZ_CHECK(name.front() != '.' && name.front() != ' ');
   FUZZ_CHECK(name.back() != '.' && name.back() != ' ');
   // Well-formed UTF-8: it survives a round trip unchanged.

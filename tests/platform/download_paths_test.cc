@@ -35,7 +35,7 @@ TEST_P(SafeDownloadFileNameTest, IsAPlainFileName) {
   const std::string name = SafeDownloadFileName(c.suggested, c.url);
   EXPECT_EQ(name, c.expected);
   EXPECT_LE(name.size(), kMaxFileNameBytes);
-  EXPECT_EQ(name.find_first_of("/\\"), std::string::npos);
+  EXPECT_EQ(name.find_first_of("/\\<>:\"|?*"), std::string::npos);
   // What the core offers, an engine may clean again without changing it.
   EXPECT_EQ(SafeDownloadFileName(name, c.url), name);
 }
@@ -68,11 +68,37 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"Embeddings", "\u202Aa\u202Bb\u202C\u202D.txt", kUrl,
                  "ab.txt"},
         NameCase{"Marks", "\u200Ea\u200Fb\u061C.txt", kUrl, "ab.txt"},
+        NameCase{"ZeroWidth", "in\u200Bvo\u200Cic\u200De\u2060\u2062.p\uFEFFdf",
+                 kUrl, "invoice.pdf"},
+        NameCase{"ByteOrderMarkFirst", "\uFEFF.bashrc", kUrl, "bashrc"},
         NameCase{"C0Controls", "re\tpo\nrt\r\x1b.csv", kUrl, "report.csv"},
         NameCase{"Nul", std::string("a\0b.txt", 7), kUrl, "ab.txt"},
         NameCase{"DelAndC1", "a\x7f\u0085\u009bb.txt", kUrl, "ab.txt"},
         NameCase{"LineSeparators", "a\u2028b\u2029.txt", kUrl, "ab.txt"},
         NameCase{"IllFormedUtf8", "\xff\xfe.txt", kUrl, "\uFFFD\uFFFD.txt"},
+        // What Windows refuses, or reads as a drive, a data stream, a
+        // wildcard or a device.
+        NameCase{"DataStream", "x.exe:Zone.Identifier", kUrl,
+                 "x.exe_Zone.Identifier"},
+        NameCase{"DriveRelative", "C:evil.exe", kUrl, "C_evil.exe"},
+        NameCase{"ReservedCharacters", "a|b<c>?.txt", kUrl, "a_b_c__.txt"},
+        NameCase{"QuotesAndStar", "\"*\".txt", kUrl, "___.txt"},
+        NameCase{"OnlyReserved", "?", kUrl, "_"},
+        NameCase{"DeviceName", "CON", kUrl, "_CON"},
+        NameCase{"DeviceWithExtension", "NUL.txt", kUrl, "_NUL.txt"},
+        NameCase{"DeviceAnyCase", "aux.tar.gz", kUrl, "_aux.tar.gz"},
+        NameCase{"DeviceBeforeSpace", "prn .txt", kUrl, "_prn .txt"},
+        NameCase{"DeviceNumbered", "COM1.log", kUrl, "_COM1.log"},
+        NameCase{"DeviceLastNumber", "lpt9", kUrl, "_lpt9"},
+        NameCase{"DeviceSuperscript", "COM\u00B9.txt", kUrl, "_COM\u00B9.txt"},
+        NameCase{"DeviceAfterHiddenDot", ".con", kUrl, "_con"},
+        NameCase{"DeviceFromUrl", "", "https://example.org/files/Nul.csv",
+                 "_Nul.csv"},
+        NameCase{"DeviceLongExtension", "con." + Repeat("b", 300), kUrl,
+                 "_con." + Repeat("b", 250)},
+        NameCase{"NotADeviceLonger", "CONSOLE.txt", kUrl, "CONSOLE.txt"},
+        NameCase{"NotADeviceTwoDigits", "COM10.txt", kUrl, "COM10.txt"},
+        NameCase{"NotADeviceInside", "my CON.txt", kUrl, "my CON.txt"},
         // Hidden, padded or trailing-dot names.
         NameCase{"LeadingDots", "...profile", kUrl, "profile"},
         NameCase{"SurroundingSpace", " \u3000 report.csv \u00a0", kUrl,
