@@ -12,10 +12,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <vector>
 
 #include "platform/core/download_paths.h"
 
@@ -24,6 +24,15 @@ namespace qt_engine {
 namespace {
 
 constexpr char kLockName[] = "lock";
+constexpr char kPendingLockName[] = "lock.new";
+// The folders between the cache (or runtime) folder and the private ones.
+constexpr const char* kSubfolders[] = {"varnholt", "downloads"};
+// How deep a removal goes: the private folder holds the downloads and the
+// file dialog's settings, a level or two.
+constexpr int kMaxDepth = 16;
+// CopyUnnamed's answer where the file system cannot give an unnamed file a
+// name; nothing has been written then.
+constexpr int kUnsupported = -1;
 
 // An environment variable that names an absolute path, or empty.
 std::string AbsoluteFromEnvironment(const char* name) {
@@ -65,17 +74,24 @@ std::string FolderOf(const std::string& path) {
   return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
-// The places where PartialFolders live, most wanted first.
-std::vector<std::string> PartialParents() {
-  std::vector<std::string> parents;
+// The folders under which PartialFolders live, most wanted first.
+std::vector<std::string> PlaceRoots() {
+  std::vector<std::string> roots;
   std::string cache = AbsoluteFromEnvironment("XDG_CACHE_HOME");
   if (cache.empty())
     cache = HomeFolder() + "/.cache";
-  parents.push_back(cache + "/varnholt/downloads");
+  roots.push_back(cache);
   std::string runtime = AbsoluteFromEnvironment("XDG_RUNTIME_DIR");
   if (!runtime.empty())
-    parents.push_back(runtime + "/varnholt/downloads");
-  return parents;
+    roots.push_back(runtime);
+  return roots;
+}
+
+std::string PlacePath(const std::string& root) {
+  std::string path = root;
+  for (const char* name : kSubfolders)
+    path = path + "/" + name;
+  return path;
 }
 
 std::string RandomSuffix() {
@@ -88,6 +104,147 @@ std::string RandomSuffix() {
   return suffix;
 }
 
+// Why a folder with |info| may not hold the private folders (empty: it
+// may). |root|: the cache or runtime folder, which the user chose.
+std::string Unfit(const struct stat& info, bool root) {
+  if (!S_ISDIR(info.st_mode))
+    return "it is not a folder";
+  if (info.st_uid != geteuid() && !(root && info.st_uid == 0))
+    return "it belongs to another user";
+  // Others could put a link of theirs in place of what is in it; in a
+  // sticky folder they may not touch what is ours.
+  if ((info.st_mode & (S_IWGRP | S_IWOTH)) &&
+      !(root && (info.st_mode & S_ISVTX))) {
+    return "others may write to it";
+  }
+  return std::string();
+}
+
+// Opens the cache or runtime folder |root|, made (0700, as the XDG base
+// directories are) if missing and |create|. -1 with |why| if it is unfit.
+int OpenRoot(const std::string& root, bool create, std::string* why) {
+  if (create && !MakeFolders(root, 0700)) {
+    *why = std::strerror(errno);
+    return -1;
+  }
+  const int fd = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  struct stat info;
+  if (fd < 0 || fstat(fd, &info) != 0) {
+    *why = std::strerror(errno);
+    if (fd >= 0)
+      close(fd);
+    return -1;
+  }
+  *why = Unfit(info, /*root=*/true);
+  if (!why->empty()) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Opens the folder |name| in |parent| without following a link, made
+// (0700) if missing and |create|. -1 with |why| if it is unfit.
+int OpenOwnFolder(int parent,
+                  const std::string& name,
+                  bool create,
+                  std::string* why) {
+  if (create && mkdirat(parent, name.c_str(), 0700) != 0 && errno != EEXIST) {
+    *why = std::strerror(errno);
+    return -1;
+  }
+  const int fd = openat(parent, name.c_str(),
+                        O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    struct stat info;
+    if (errno != ELOOP && errno != ENOTDIR)
+      *why = std::strerror(errno);
+    else if (fstatat(parent, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+             S_ISLNK(info.st_mode))
+      *why = "it is a symbolic link";
+    else
+      *why = "it is not a folder";
+    return -1;
+  }
+  struct stat info;
+  if (fstat(fd, &info) != 0) {
+    *why = std::strerror(errno);
+    close(fd);
+    return -1;
+  }
+  *why = Unfit(info, /*root=*/false);
+  if (!why->empty()) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Opens <root>/varnholt/downloads, checking each folder on the way down and
+// making those that are missing with |create|. -1 with |why| naming the
+// folder that was refused and the reason.
+int OpenPlace(const std::string& root, bool create, std::string* why) {
+  std::string reason;
+  int fd = OpenRoot(root, create, &reason);
+  std::string path = root;
+  for (const char* name : kSubfolders) {
+    if (fd < 0)
+      break;
+    path = path + "/" + name;
+    const int next = OpenOwnFolder(fd, name, create, &reason);
+    close(fd);
+    fd = next;
+  }
+  if (fd < 0)
+    *why = path + " (" + reason + ")";
+  return fd;
+}
+
+// The names in the folder |fd| but "." and "..".
+std::vector<std::string> Names(int fd) {
+  std::vector<std::string> names;
+  // A description of its own, so that reading does not move another's
+  // place in the folder.
+  const int listing = openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listing < 0)
+    return names;
+  DIR* folder = fdopendir(listing);
+  if (!folder) {
+    close(listing);
+    return names;
+  }
+  while (const dirent* entry = readdir(folder)) {
+    if (std::strcmp(entry->d_name, ".") != 0 &&
+        std::strcmp(entry->d_name, "..") != 0) {
+      names.emplace_back(entry->d_name);
+    }
+  }
+  closedir(folder);
+  return names;
+}
+
+void RemoveEntry(int parent, const std::string& name, int depth);
+
+// Removes everything in the folder |fd|, following no link.
+void RemoveContents(int fd, int depth) {
+  for (const std::string& name : Names(fd))
+    RemoveEntry(fd, name, depth);
+}
+
+void RemoveEntry(int parent, const std::string& name, int depth) {
+  if (unlinkat(parent, name.c_str(), 0) == 0 || errno != EISDIR)
+    return;
+  if (depth < kMaxDepth) {
+    const int fd = openat(parent, name.c_str(),
+                          O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+      RemoveContents(fd, depth + 1);
+      close(fd);
+    }
+  }
+  unlinkat(parent, name.c_str(), AT_REMOVEDIR);
+}
+
 // The pid a PartialFolder's name starts with, or 0 for a name that is not
 // one of ours.
 pid_t PidOfFolder(const char* name) {
@@ -96,24 +253,38 @@ pid_t PidOfFolder(const char* name) {
   return pid > 0 && end != name && *end == '-' ? static_cast<pid_t>(pid) : 0;
 }
 
-// Whether the process that made the folder |path| (named for |pid|) is gone.
-bool IsLeftOver(const std::string& path, pid_t pid) {
-  int fd =
-      open((path + "/" + kLockName).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) {
-    // Its maker may be between making the folder and locking it.
-    return errno == ENOENT && kill(pid, 0) != 0 && errno == ESRCH;
+bool IsGone(pid_t pid) {
+  return kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+// Whether the process that made the folder |folder| (named for |pid|) is
+// gone.
+bool IsLeftOver(int folder, pid_t pid) {
+  // Not blocking: whatever is there, a FIFO included, opens at once.
+  const int lock =
+      openat(folder, kLockName, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  const int open_error = lock < 0 ? errno : 0;
+  struct stat info;
+  bool gone = false;
+  if (lock >= 0 && fstat(lock, &info) == 0 && S_ISREG(info.st_mode)) {
+    // The lock goes with the process that held it, however it ended.
+    gone = flock(lock, LOCK_EX | LOCK_NB) == 0;
+  } else if (lock >= 0 || open_error == ENOENT || open_error == ELOOP) {
+    // No lock of ours: its maker may be between making the folder and
+    // locking it, or it was never ours. Only the pid can tell.
+    gone = IsGone(pid);
   }
-  // The lock goes with the process that held it, however it ended.
-  bool gone = flock(fd, LOCK_EX | LOCK_NB) == 0;
-  close(fd);
+  if (lock >= 0)
+    close(lock);
   return gone;
 }
 
-int CopyData(int from, int to) {
-  char buffer[1 << 16];
+int CopyData(int from, int to, const std::atomic<bool>& stop) {
+  std::vector<char> buffer(1 << 20);
   for (;;) {
-    ssize_t got = read(from, buffer, sizeof(buffer));
+    if (stop)
+      return ECANCELED;
+    ssize_t got = read(from, buffer.data(), buffer.size());
     if (got == 0)
       return 0;
     if (got < 0) {
@@ -122,7 +293,7 @@ int CopyData(int from, int to) {
       return errno;
     }
     for (ssize_t done = 0; done < got;) {
-      ssize_t put = write(to, buffer + done, got - done);
+      ssize_t put = write(to, buffer.data() + done, got - done);
       if (put < 0) {
         if (errno == EINTR)
           continue;
@@ -133,111 +304,152 @@ int CopyData(int from, int to) {
   }
 }
 
-// Renames |from| to |to| unless |to| exists: atomically where the file
-// system allows it. Answers 0 or an errno value (EEXIST: |to| exists).
-int RenameWithoutReplacing(const std::string& from, const std::string& to) {
-  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(),
-                RENAME_NOREPLACE) == 0) {
+// Renames |name| in |folder| to |to| unless |to| exists: atomically where
+// the file system allows it. Answers 0 or an errno value (EEXIST: |to|
+// exists).
+int RenameWithoutReplacing(int folder, const char* name, const char* to) {
+  if (renameat2(folder, name, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
     return 0;
-  }
   if (errno != EINVAL && errno != ENOSYS)
     return errno;
   // A file system without that flag: link() refuses to replace too.
-  if (link(from.c_str(), to.c_str()) == 0) {
-    unlink(from.c_str());
+  if (linkat(folder, name, AT_FDCWD, to, 0) == 0) {
+    unlinkat(folder, name, 0);
     return 0;
   }
   if (errno != EPERM && errno != EOPNOTSUPP)
     return errno;
   // Nor links: look first.
   struct stat info;
-  if (lstat(to.c_str(), &info) == 0)
+  if (lstat(to, &info) == 0)
     return EEXIST;
-  return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+  return renameat(folder, name, AT_FDCWD, to) == 0 ? 0 : errno;
 }
 
-// Renames |from| to |to|, replacing a file there only with |replace|.
-int Rename(const std::string& from, const std::string& to, bool replace) {
+// Renames |name| in |folder| to |to|, replacing a file there only with
+// |replace|.
+int Rename(int folder, const char* name, const char* to, bool replace) {
   if (replace)
-    return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
-  return RenameWithoutReplacing(from, to);
+    return renameat(folder, name, AT_FDCWD, to) == 0 ? 0 : errno;
+  return RenameWithoutReplacing(folder, name, to);
 }
 
-// Copies |from| into a new file |to|, in a way that leaves no part of it
-// under any name should the process die meanwhile, where the file system
-// allows it.
-int CopyInto(const std::string& from, const std::string& to, bool replace) {
-  int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0)
-    return errno;
-  const std::string folder = FolderOf(to);
-  int error = 0;
+std::string TemporaryName(const std::string& folder) {
+  return folder + "/.varnholt-" + RandomSuffix();
+}
 
-  // An unnamed file in the destination's folder, named once complete.
-  int out = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-  if (out >= 0) {
-    error = CopyData(in, out);
-    if (!error) {
-      const std::string self = "/proc/self/fd/" + std::to_string(out);
-      if (!replace) {
-        if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, to.c_str(),
-                   AT_SYMLINK_FOLLOW) != 0) {
-          error = errno;
-        }
-      } else {
-        const std::string temporary = folder + "/.varnholt-" + RandomSuffix();
-        if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporary.c_str(),
-                   AT_SYMLINK_FOLLOW) != 0) {
-          error = errno;
-        } else if (rename(temporary.c_str(), to.c_str()) != 0) {
-          error = errno;
-          unlink(temporary.c_str());
-        }
-      }
-    }
-    close(out);
-    out = -1;
-    // Without /proc the unnamed file cannot be named: copy again below.
-    if (error != ENOENT && error != EPERM) {
-      close(in);
-      return error;
-    }
-    if (lseek(in, 0, SEEK_SET) != 0) {
-      error = errno;
-      close(in);
-      return error;
-    }
-  } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+// Writes the rest of |in| to |out|, and makes sure it is on disk: a file
+// system that writes back late (quota, network) reports its errors here.
+int CopyAndSync(int in, int out, const std::atomic<bool>& stop) {
+  int error = CopyData(in, out, stop);
+  if (!error && fsync(out) != 0)
     error = errno;
-    close(in);
-    return error;
-  }
+  return error;
+}
 
-  // A hidden name of its own, removed on failure.
-  std::string temporary;
-  for (int attempt = 0; attempt < 100 && out < 0; ++attempt) {
-    temporary = folder + "/.varnholt-" + RandomSuffix();
-    out =
-        open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (out < 0 && errno != EEXIST) {
+// Copies |in| into a file without a name in |to|'s folder |folder|, named
+// only once it is complete and on disk: a process killed meanwhile leaves
+// nothing. kUnsupported where the file system or a missing /proc does not
+// allow it.
+int CopyUnnamed(int in,
+                const std::string& folder,
+                const std::string& to,
+                bool replace,
+                const std::atomic<bool>& stop) {
+  const int out = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (out < 0) {
+    return errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL
+               ? kUnsupported
+               : errno;
+  }
+  int error = CopyAndSync(in, out, stop);
+  // The name it gets while open: the target itself, or, to replace a
+  // file, a hidden one that replaces it once the file is closed.
+  std::string linked;
+  if (!error) {
+    const std::string self = "/proc/self/fd/" + std::to_string(out);
+    const std::string name = replace ? TemporaryName(folder) : to;
+    if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(),
+               AT_SYMLINK_FOLLOW) == 0) {
+      linked = name;
+    } else if ((errno == ENOENT && access("/proc/self/fd", F_OK) != 0) ||
+               errno == EPERM || errno == EOPNOTSUPP) {
+      error = kUnsupported;
+    } else {
       error = errno;
-      close(in);
-      return error;
     }
   }
-  if (out < 0) {
-    close(in);
-    return EEXIST;
+  if (close(out) != 0 && !error)
+    error = errno;
+  if (error && !linked.empty())
+    unlink(linked.c_str());
+  if (!error && replace && rename(linked.c_str(), to.c_str()) != 0) {
+    error = errno;
+    unlink(linked.c_str());
   }
-  error = CopyData(in, out);
-  close(in);
+  return error;
+}
+
+// Copies |in| into a hidden file of its own in |folder|, renamed to |to|
+// once it is complete and on disk, and removed on failure.
+int CopyNamed(int in,
+              const std::string& folder,
+              const std::string& to,
+              bool replace,
+              const std::atomic<bool>& stop) {
+  std::string temporary;
+  int out = -1;
+  for (int attempt = 0; attempt < 100 && out < 0; ++attempt) {
+    temporary = TemporaryName(folder);
+    out = open(temporary.c_str(),
+               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (out < 0 && errno != EEXIST)
+      return errno;
+  }
+  if (out < 0)
+    return EEXIST;
+  int error = CopyAndSync(in, out, stop);
   if (close(out) != 0 && !error)
     error = errno;
   if (!error)
-    error = Rename(temporary, to, replace);
+    error = Rename(AT_FDCWD, temporary.c_str(), to.c_str(), replace);
   if (error)
     unlink(temporary.c_str());
   return error;
+}
+
+// Copies the file |name| in |folder| to |to|, on another file system.
+int CopyInto(int folder,
+             const std::string& name,
+             const std::string& to,
+             bool replace,
+             const std::atomic<bool>& stop) {
+  const int in =
+      openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (in < 0)
+    return errno;
+  const std::string target_folder = FolderOf(to);
+  int error = CopyUnnamed(in, target_folder, to, replace, stop);
+  if (error == kUnsupported) {
+    error = lseek(in, 0, SEEK_SET) == 0
+                ? CopyNamed(in, target_folder, to, replace, stop)
+                : errno;
+  }
+  close(in);
+  return error;
+}
+
+// |path|, or the first of "name (1).ext", "name (2).ext", ... beside it
+// that does not exist yet.
+std::string FreePath(const std::string& path) {
+  struct stat info;
+  if (lstat(path.c_str(), &info) != 0)
+    return path;
+  for (int n = 1;; ++n) {
+    std::string candidate = cef_internal::NumberedPath(path, n);
+    if (lstat(candidate.c_str(), &info) != 0)
+      return candidate;
+  }
 }
 
 }  // namespace
@@ -251,20 +463,29 @@ std::string UserDownloadFolder() {
   std::stringstream text;
   if (file)
     text << file.rdbuf();
-  std::string folder = cef_internal::XdgUserDir(text.str(), "DOWNLOAD", home);
-  // Browsers make the folder the user named; a folder that cannot be made
+  // Browsers make the folder the user named, and ~/Downloads where the
+  // user named none, as desktop programs do; a folder that cannot be made
   // sends the user home rather than to a dialog that cannot show it.
-  if (folder.empty() || !MakeFolders(folder, 0777))
-    return home;
-  return folder;
+  const std::string named =
+      cef_internal::XdgUserDir(text.str(), "DOWNLOAD", home);
+  if (!named.empty() && MakeFolders(named, 0777))
+    return named;
+  const std::string downloads = (home == "/" ? "" : home) + "/Downloads";
+  if (MakeFolders(downloads, 0777))
+    return downloads;
+  return home;
 }
 
 PartialFolder::PartialFolder() = default;
 
 PartialFolder::~PartialFolder() {
-  if (!path_.empty()) {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
+  if (fd_ >= 0) {
+    RemoveContents(fd_, 0);
+    close(fd_);
+  }
+  if (parent_fd_ >= 0) {
+    unlinkat(parent_fd_, name_.c_str(), AT_REMOVEDIR);
+    close(parent_fd_);
   }
   if (lock_fd_ >= 0)
     close(lock_fd_);
@@ -272,24 +493,26 @@ PartialFolder::~PartialFolder() {
 
 // static
 void PartialFolder::RemoveLeftovers() {
-  for (const std::string& parent : PartialParents()) {
-    DIR* folder = opendir(parent.c_str());
-    if (!folder)
+  for (const std::string& root : PlaceRoots()) {
+    std::string ignored;
+    const int place = OpenPlace(root, /*create=*/false, &ignored);
+    if (place < 0)
       continue;
-    while (const dirent* entry = readdir(folder)) {
-      pid_t pid = PidOfFolder(entry->d_name);
+    for (const std::string& name : Names(place)) {
+      const pid_t pid = PidOfFolder(name.c_str());
       if (pid == 0)
         continue;
-      const std::string path = parent + "/" + entry->d_name;
-      struct stat info;
-      if (lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+      std::string unfit;
+      const int folder = OpenOwnFolder(place, name, /*create=*/false, &unfit);
+      if (folder < 0)
         continue;
-      if (IsLeftOver(path, pid)) {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
+      if (IsLeftOver(folder, pid)) {
+        RemoveContents(folder, 0);
+        unlinkat(place, name.c_str(), AT_REMOVEDIR);
       }
+      close(folder);
     }
-    closedir(folder);
+    close(place);
   }
 }
 
@@ -297,34 +520,59 @@ const std::string& PartialFolder::Path(std::string* error) {
   if (!path_.empty())
     return path_;
   std::string reasons;
-  for (const std::string& parent : PartialParents()) {
-    if (!MakeFolders(parent, 0700)) {
-      reasons +=
-          (reasons.empty() ? "" : "; ") + parent + ": " + std::strerror(errno);
+  auto refuse = [&reasons](const std::string& reason) {
+    reasons += (reasons.empty() ? "" : "; ") + reason;
+  };
+  for (const std::string& root : PlaceRoots()) {
+    std::string why;
+    const int parent = OpenPlace(root, /*create=*/true, &why);
+    if (parent < 0) {
+      refuse(why);
       continue;
     }
-    std::string pattern = parent + "/" + std::to_string(getpid()) + "-XXXXXX";
-    if (!mkdtemp(pattern.data())) {
-      reasons +=
-          (reasons.empty() ? "" : "; ") + parent + ": " + std::strerror(errno);
+    const std::string parent_path = PlacePath(root);
+    // mkdtemp's way, through the descriptor.
+    std::string name;
+    int made = EEXIST;
+    for (int attempt = 0; attempt < 100 && made == EEXIST; ++attempt) {
+      name = std::to_string(getpid()) + "-" + RandomSuffix();
+      made = mkdirat(parent, name.c_str(), 0700) == 0 ? 0 : errno;
+    }
+    const int fd = made ? -1 : OpenOwnFolder(parent, name, false, &why);
+    if (fd < 0) {
+      refuse(parent_path + " (" + (made ? std::strerror(made) : why) + ")");
+      close(parent);
       continue;
     }
     // The lock is taken before it has the name that others look for, so
-    // that nobody finds it unlocked.
-    const std::string pending = pattern + "/" + kLockName + ".new";
-    int fd = open(pending.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0 || flock(fd, LOCK_EX) != 0 ||
-        rename(pending.c_str(), (pattern + "/" + kLockName).c_str()) != 0) {
-      reasons +=
-          (reasons.empty() ? "" : "; ") + pattern + ": " + std::strerror(errno);
-      if (fd >= 0)
-        close(fd);
-      std::error_code ignored;
-      std::filesystem::remove_all(pattern, ignored);
+    // that nobody finds it unlocked. Only ever a new regular file.
+    const int lock = openat(
+        fd, kPendingLockName,
+        O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    struct stat info;
+    if (lock < 0 || fstat(lock, &info) != 0 || !S_ISREG(info.st_mode) ||
+        flock(lock, LOCK_EX | LOCK_NB) != 0 ||
+        renameat(fd, kPendingLockName, fd, kLockName) != 0) {
+      refuse(parent_path + "/" + name + " (" + std::strerror(errno) + ")");
+      if (lock >= 0)
+        close(lock);
+      RemoveContents(fd, 0);
+      close(fd);
+      unlinkat(parent, name.c_str(), AT_REMOVEDIR);
+      close(parent);
       continue;
     }
-    lock_fd_ = fd;
-    path_ = pattern;
+    parent_fd_ = parent;
+    name_ = name;
+    fd_ = fd;
+    lock_fd_ = lock;
+    path_ = parent_path + "/" + name;
+    if (!reasons.empty()) {
+      std::fprintf(stderr,
+                   "varnholt: cannot keep downloads in %s; keeping them in %s "
+                   "until they are saved.\n",
+                   reasons.c_str(), path_.c_str());
+    }
     return path_;
   }
   if (error)
@@ -332,27 +580,44 @@ const std::string& PartialFolder::Path(std::string* error) {
   return path_;
 }
 
-int MoveIntoPlace(const std::string& from,
-                  const std::string& to,
-                  bool replace) {
-  int error = Rename(from, to, replace);
-  if (error != EXDEV)
-    return error;
-  error = CopyInto(from, to, replace);
-  if (!error)
-    unlink(from.c_str());
-  return error;
+void PartialFolder::RemoveFiles(const std::string& name) {
+  if (fd_ < 0)
+    return;
+  unlinkat(fd_, name.c_str(), 0);
+  const std::string prefix = name + ".";
+  for (const std::string& entry : Names(fd_)) {
+    if (entry.compare(0, prefix.size(), prefix) == 0)
+      unlinkat(fd_, entry.c_str(), 0);
+  }
 }
 
-std::string FreePath(const std::string& path) {
-  struct stat info;
-  if (lstat(path.c_str(), &info) != 0)
-    return path;
-  for (int n = 1;; ++n) {
-    std::string candidate = cef_internal::NumberedPath(path, n);
-    if (lstat(candidate.c_str(), &info) != 0)
-      return candidate;
+PlaceResult PlaceFile(int folder_fd,
+                      const std::string& name,
+                      const std::string& to,
+                      bool replace,
+                      const std::atomic<bool>& stop) {
+  PlaceResult result;
+  result.path = to;
+  // Nothing is replaced that the user was not asked about: a file that
+  // appears meanwhile gets a name beside it.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    if (stop) {
+      result.error = ECANCELED;
+      break;
+    }
+    if (!replace)
+      result.path = FreePath(to);
+    result.error =
+        Rename(folder_fd, name.c_str(), result.path.c_str(), replace);
+    if (result.error == EXDEV) {
+      result.error = CopyInto(folder_fd, name, result.path, replace, stop);
+      if (!result.error)
+        unlinkat(folder_fd, name.c_str(), 0);
+    }
+    if (result.error != EEXIST || replace)
+      break;
   }
+  return result;
 }
 
 }  // namespace qt_engine

@@ -5,22 +5,31 @@
 #ifndef PLATFORM_ENGINES_QT_DOWNLOAD_FILES_H_
 #define PLATFORM_ENGINES_QT_DOWNLOAD_FILES_H_
 
+#include <atomic>
 #include <string>
-#include <vector>
 
 namespace qt_engine {
 
 // The user's downloads folder: XDG_DOWNLOAD_DIR from user-dirs.dirs in
-// $XDG_CONFIG_HOME (or ~/.config), created if it does not exist yet; the
-// home folder when the file names none or it cannot be created.
+// $XDG_CONFIG_HOME (or ~/.config), else ~/Downloads, whichever is first a
+// folder or can be made one; the home folder when neither can.
 std::string UserDownloadFolder();
 
 // A folder of this process's own, where downloads are written while they
-// are not yet at their place. It lives under the user's cache folder
-// ($XDG_CACHE_HOME/varnholt/downloads), or the runtime folder when the
-// cache cannot be written, as <pid>-<random> with mode 0700, and holds a
-// lock for as long as the process runs, so that the next start can tell
-// the folders of processes that are gone and remove them.
+// are not yet at their place: <pid>-<random>, mode 0700, under
+// $XDG_CACHE_HOME/varnholt/downloads (~/.cache when unset), or under
+// $XDG_RUNTIME_DIR/varnholt/downloads when the cache's cannot be made or
+// is not safe. It holds a lock for as long as the process runs, so that
+// the next start can tell the folders of processes that are gone and
+// remove them.
+//
+// The engine writes into it by path, so every folder on that path from
+// the cache (or runtime) folder down must be one that nobody else can
+// change: a real folder (no symbolic link) of the user's own that neither
+// group nor others may write to. The cache folder itself is the user's
+// setting and may be a link; it must belong to the user (or root) and be
+// closed to others' writes unless it is sticky, as /tmp is. Everything
+// done inside is done through directory descriptors held from that check.
 class PartialFolder {
  public:
   PartialFolder();
@@ -30,31 +39,54 @@ class PartialFolder {
   ~PartialFolder();
 
   // Removes what processes that are gone left in the places where a
-  // PartialFolder may live. Folders of running processes are kept.
+  // PartialFolder may live. Folders of running processes are kept, and
+  // places that fail the checks above are not touched.
   static void RemoveLeftovers();
 
   // The folder, made at the first call. Empty when none could be made;
-  // |error| then says why.
+  // |error| then says why. A place refused on the way is named once on
+  // stderr.
   const std::string& Path(std::string* error);
   // The folder if it was made, else empty.
   const std::string& path() const { return path_; }
+  // A descriptor of the folder (-1 before it is made), valid as long as
+  // this object; other threads may use it with openat() and friends.
+  int fd() const { return fd_; }
+
+  // Removes the file |name| and every "|name|.*" from the folder.
+  void RemoveFiles(const std::string& name);
 
  private:
   std::string path_;
+  // The folder that holds this one, this one's name there, and this one.
+  int parent_fd_ = -1;
+  std::string name_;
+  int fd_ = -1;
   int lock_fd_ = -1;
 };
 
-// Moves the finished file |from| to |to|. With |replace| a file at |to| is
-// replaced (the user agreed to it); without, it is left alone and the
-// answer is EEXIST. Across file systems the data is first copied into a
-// file without a name in |to|'s folder, which gets its name only once it
-// is complete: a process killed meanwhile leaves nothing there. Answers 0
-// or an errno value.
-int MoveIntoPlace(const std::string& from, const std::string& to, bool replace);
+// Where a finished download went, or why it did not.
+struct PlaceResult {
+  // 0, or an errno value: ECANCELED when |stop| was set first.
+  int error = 0;
+  // The path the file has now: the target, or with |replace| false a
+  // "name (n).ext" beside it when the target was taken.
+  std::string path;
+};
 
-// |path|, or the first of "name (1).ext", "name (2).ext", ... beside it
-// that does not exist yet.
-std::string FreePath(const std::string& path);
+// Moves the file |name| in the folder |folder_fd| to |to|. With |replace|
+// a file at |to| is replaced (the user agreed to it); without, the first
+// free "name (n).ext" beside it is taken. Across file systems the data is
+// copied into |to|'s folder and gets its name only once it is complete and
+// on disk; every step is checked, so an error (a full disk, a failed write
+// back on a network file system) leaves nothing at |to| and the file where
+// it was. Setting |stop| ends a copy early with ECANCELED. Blocks for as
+// long as the copy takes: meant for a thread of its own.
+PlaceResult PlaceFile(int folder_fd,
+                      const std::string& name,
+                      const std::string& to,
+                      bool replace,
+                      const std::atomic<bool>& stop);
 
 }  // namespace qt_engine
 

@@ -45,6 +45,14 @@ DownloadManager::DownloadManager(
 }
 
 DownloadManager::~DownloadManager() {
+  if (!placing_.empty()) {
+    std::fprintf(stderr, "varnholt: finishing saving %zu download(s).\n",
+                 placing_.size());
+  }
+  for (auto& [id, placing] : placing_)
+    placing->thread.join();
+  placing_.clear();
+  // Their ends, still queued, go with the context.
   context_.reset();
   delete std::exchange(dialog_, nullptr);
   for (auto& [id, download] : downloads_) {
@@ -133,6 +141,10 @@ void DownloadManager::Continue(DownloadId id,
 }
 
 void DownloadManager::Cancel(DownloadId id) {
+  if (auto placing = placing_.find(id); placing != placing_.end()) {
+    placing->second->stop = true;
+    return;
+  }
   Finish(id, State::kCanceled);
 }
 
@@ -187,8 +199,7 @@ void DownloadManager::OnStateChanged(DownloadId id) {
       return;
     case QWebEngineDownloadRequest::DownloadCompleted:
       download->data_complete = true;
-      download->partial =
-          QDir(item->downloadDirectory()).filePath(item->downloadFileName());
+      download->partial = Text(item->downloadFileName());
       // Complete for Chromium, not yet for the program: that waits until
       // the file is at its place.
       Report(id);
@@ -243,13 +254,7 @@ void DownloadManager::Finish(DownloadId id, State state) {
     // Chromium removes its own partial file (named for the download, with
     // a suffix) when cancelled, but keeps one that was interrupted; a
     // finished one is ours to remove.
-    QDir folder(QString::fromStdString(partial_folder_.path()));
-    const QString name = QString::number(id);
-    QStringList names = folder.entryList({name + QStringLiteral(".*")},
-                                         QDir::Files | QDir::Hidden);
-    names.append(name);
-    for (const QString& file : names)
-      folder.remove(file);
+    partial_folder_.RemoveFiles(std::to_string(id));
   }
   if (QDialog* dialog = dialog_; dialog && dialog_download_ == id) {
     ReleaseDialog(dialog);
@@ -266,28 +271,46 @@ void DownloadManager::Finish(DownloadId id, State state) {
 
 void DownloadManager::PlaceIfReady(DownloadId id) {
   Download* download = Find(id);
-  if (!download || !download->data_complete || download->target.isEmpty())
-    return;
-  const std::string from = Text(download->partial);
-  std::string to = Text(download->target);
-  int error = 0;
-  if (download->may_replace) {
-    error = MoveIntoPlace(from, to, /*replace=*/true);
-  } else {
-    // Nothing is replaced that the user was not asked about: a file that
-    // appeared since gets a name beside it.
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      to = FreePath(to);
-      error = MoveIntoPlace(from, to, /*replace=*/false);
-      if (error != EEXIST)
-        break;
-    }
-  }
-  if (error) {
-    ReportPlacingFailed(id, QString::fromLocal8Bit(std::strerror(error)));
+  if (!download || !download->data_complete || download->target.isEmpty() ||
+      placing_.count(id)) {
     return;
   }
-  download->target = QString::fromStdString(to);
+  auto placing = std::make_unique<Placing>();
+  Placing* const moving = placing.get();
+  // The descriptor stays open as long as the manager, which joins the
+  // thread before it goes; the thread gets copies of everything else.
+  const int folder = partial_folder_.fd();
+  QObject* const context = context_.get();
+  moving->thread = std::thread(
+      [this, id, folder, context, moving, name = download->partial,
+       to = Text(download->target), replace = download->may_replace] {
+        const PlaceResult result =
+            PlaceFile(folder, name, to, replace, moving->stop);
+        QMetaObject::invokeMethod(
+            context, [this, id, result] { OnPlaced(id, result); },
+            Qt::QueuedConnection);
+      });
+  placing_.emplace(id, std::move(placing));
+}
+
+void DownloadManager::OnPlaced(DownloadId id, const PlaceResult& result) {
+  if (auto placing = placing_.find(id); placing != placing_.end()) {
+    placing->second->thread.join();
+    placing_.erase(placing);
+  }
+  Download* download = Find(id);
+  if (!download)
+    return;
+  if (result.error == ECANCELED) {
+    Finish(id, State::kCanceled);
+    return;
+  }
+  if (result.error) {
+    ReportPlacingFailed(id,
+                        QString::fromLocal8Bit(std::strerror(result.error)));
+    return;
+  }
+  download->target = QString::fromStdString(result.path);
   download->partial.clear();
   Finish(id, State::kComplete);
 }

@@ -5,6 +5,12 @@
 // (PartialFolder), the framework answers in its own time, the save dialog
 // opens without a loop of its own, one at a time, and the finished file is
 // moved to the place the user chose (or deleted if the user cancelled).
+//
+// Moving the file may mean copying it to another file system, which takes
+// as long as the file is large: that runs on a thread of its own per
+// download (PlaceFile touches nothing but the files), and its end comes
+// back to the UI thread through the loop, so the observer hears of every
+// download on the UI thread alone.
 
 #ifndef PLATFORM_ENGINES_QT_QT_DOWNLOADS_H_
 #define PLATFORM_ENGINES_QT_QT_DOWNLOADS_H_
@@ -12,11 +18,13 @@
 #include <QPointer>
 #include <QString>
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "platform/core/engine.h"
 #include "platform/engines/qt/download_files.h"
@@ -44,7 +52,8 @@ class DownloadManager {
   DownloadManager(const DownloadManager&) = delete;
   DownloadManager& operator=(const DownloadManager&) = delete;
   // Cancels every download without further reports and removes the
-  // private folder.
+  // private folder. A file that is being copied to its place is finished
+  // first: the user chose that place for it.
   ~DownloadManager();
 
   // A page asked for a download (the profile's downloadRequested): starts
@@ -57,6 +66,8 @@ class DownloadManager {
   void Continue(cef_engine::DownloadId id,
                 const std::string& path,
                 bool show_dialog);
+  // Ends the download; one being moved to its place ends once the move
+  // has stopped, as cancelled, or as complete if it was done first.
   void Cancel(cef_engine::DownloadId id);
   void Pause(cef_engine::DownloadId id);
   void Resume(cef_engine::DownloadId id);
@@ -87,9 +98,9 @@ class DownloadManager {
     QString target;
     // The user agreed to replace a file at |target|.
     bool may_replace = false;
-    // The whole file is in the private folder, at |partial|.
+    // The whole file is in the private folder, named |partial| there.
     bool data_complete = false;
-    QString partial;
+    std::string partial;
     // The message that the file could not be put at its place, while shown.
     QPointer<QMessageBox> notice;
   };
@@ -105,8 +116,10 @@ class DownloadManager {
   // Ends the download in |state|: stops Chromium, removes what is left in
   // the private folder and any dialog of its, and tells the observer.
   void Finish(cef_engine::DownloadId id, cef_engine::DownloadInfo::State state);
-  // Moves the file to its target once both are known.
+  // Starts moving the file to its target once both are known.
   void PlaceIfReady(cef_engine::DownloadId id);
+  // The move of |id| ended, with |result|.
+  void OnPlaced(cef_engine::DownloadId id, const PlaceResult& result);
   // Shows the next save dialog from the loop, once no other is shown.
   void ScheduleNextDialog();
   void ShowNextDialog();
@@ -141,6 +154,14 @@ class DownloadManager {
   std::unique_ptr<QObject> context_;
   PartialFolder partial_folder_;
   std::map<cef_engine::DownloadId, Download> downloads_;
+  // A file on its way to its place: the thread that moves it, and the
+  // request to stop. Joined once its end has come back to the loop (or
+  // when the manager goes).
+  struct Placing {
+    std::thread thread;
+    std::atomic<bool> stop{false};
+  };
+  std::map<cef_engine::DownloadId, std::unique_ptr<Placing>> placing_;
   // Downloads waiting for their save dialog, first come first asked.
   std::deque<cef_engine::DownloadId> asking_;
   // The one save dialog, or its question whether to replace a file, that
