@@ -8,6 +8,7 @@ its own folder, which the next start removes."""
 
 import os
 import shutil
+import subprocess
 import tempfile
 import time
 import unicodedata
@@ -37,6 +38,12 @@ HOSTILE_NAMES = [
     ("isolates",
      b"attachment; filename*=UTF-8''a%E2%81%A6b%E2%81%A7c%E2%81%A9.txt",
      "abc.txt"),
+    ("zero width",
+     b"attachment; filename*=UTF-8''in%E2%80%8Bvoice%EF%BB%BF.pdf",
+     "invoice.pdf"),
+    ("windows stream", b'attachment; filename="x.exe:Zone.Identifier"',
+     "x.exe_Zone.Identifier"),
+    ("windows device", b'attachment; filename="NUL.txt"', "_NUL.txt"),
     ("empty", b'attachment; filename=""', "next"),
     ("dot dot", b'attachment; filename=".."', "next"),
     ("very long",
@@ -255,17 +262,73 @@ class DownloadTest(e2e_support.ShellTestCase):
         self.close_and_expect_exit(run, [window["id"]])
         self.assertEqual(self.everything(), before)
 
-    def test_without_a_downloads_folder_the_dialog_opens_at_home(self):
+    def test_without_user_dirs_the_dialog_opens_in_downloads_else_home(self):
         os.rename(self.user_dirs, self.user_dirs + ".off")
         self.addCleanup(os.rename, self.user_dirs + ".off", self.user_dirs)
+        downloads = self.session.downloads_dir()
+        self.addCleanup(lambda: shutil.rmtree(downloads, True) if
+                        os.path.isdir(downloads) else
+                        os.path.exists(downloads) and os.remove(downloads))
         run = self.start("--url=" + self.session.server.url("download.html"))
         window = run.window_named(lambda name: name == "Downloads")
+
+        # The folder is looked for at each dialog: each row changes it.
+        kept = os.path.join(downloads, "kept.txt")
+        rows = [
+            ("missing, made", lambda: None, downloads),
+            ("existing", lambda: self.make_user_folder(downloads) and
+             open(kept, "w").close(), downloads),
+            ("a file, so home", lambda: open(downloads, "w").close(),
+             self.session.home),
+        ]
+        for row, prepare, folder in rows:
+            with self.subTest(row):
+                if os.path.isdir(downloads):
+                    shutil.rmtree(downloads)
+                prepare()
+                dialog = self.request_download(run, window)
+                run.focus_and_keys(dialog["id"], "Return")
+                self.wait_gone(run, dialog)
+                target = os.path.join(folder, "report.csv")
+                self.wait_file(target)
+                os.remove(target)
+                if row == "existing":
+                    self.assertTrue(os.path.exists(kept))
+        self.close_and_expect_exit(run, [window["id"]])
+
+    def test_a_full_disk_says_not_saved_and_leaves_nothing_there(self):
+        if os.geteuid() != 0:
+            self.skipTest("mounting a small file system needs root")
+        full = os.path.join(self.session.work, "full")
+        os.makedirs(full)
+        subprocess.run(["mount", "-t", "tmpfs", "-o",
+                        "size=64k,uid=%d,mode=0755" % self.session.uid,
+                        "tmpfs", full], check=True)
+        self.addCleanup(subprocess.run, ["umount", "-l", full])
+        run = self.start("--url=" + self.session.server.url("download.html"),
+                         "--use-views")
+        window = run.window_named(lambda name: name == "Downloads")
+
+        # The report is larger than the disk: copied there, it fails.
         dialog = self.request_download(run, window)
-        run.focus_and_keys(dialog["id"], "Return")
+        self.type_into_dialog(run, dialog, os.path.join(full, "report.csv"))
+        message = run.window_named(lambda name: name == "Download not saved",
+                                   what="the message that it was not saved")
+        run.screenshot("disk-full")
+        self.assertEqual(os.listdir(full), [])
+        self.assertEqual(len(self.partial_files()), 1)
+
+        # Asked again, the user finds room elsewhere: the whole file.
+        run.focus_and_keys(message["id"], "Return")
+        dialog = run.window_named(lambda name: name == "Save File",
+                                  what="the save dialog again")
+        target = os.path.join(self.session.downloads_dir(), "roomy.csv")
+        self.addCleanup(lambda: os.path.exists(target) and os.remove(target))
+        self.type_into_dialog(run, dialog, target)
         self.wait_gone(run, dialog)
-        target = os.path.join(self.session.home, "report.csv")
-        self.addCleanup(os.remove, target)
         self.wait_file(target)
+        self.assertEqual(os.listdir(full), [])
+        self.assertEqual(self.partial_files(), [])
         self.close_and_expect_exit(run, [window["id"]])
 
     def test_other_windows_keep_working_while_a_save_dialog_is_open(self):
