@@ -328,7 +328,8 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   nullptr},
         // The cache folder is the user's setting: a link is theirs to make,
-        // and a sticky folder open to all (as /tmp) keeps ours ours.
+        // a sticky folder open to all (as /tmp) keeps ours ours, and the
+        // user's group may write to it (umask 002).
         PlaceCase{"CacheIsALink",
                   [](const std::string& cache, const std::string&) {
                     fs::create_directories(cache + ".real");
@@ -339,6 +340,12 @@ INSTANTIATE_TEST_SUITE_P(
                   [](const std::string& cache, const std::string&) {
                     fs::create_directories(cache);
                     chmod(cache.c_str(), 01777);
+                  },
+                  nullptr},
+        PlaceCase{"CacheOpenToTheGroup",
+                  [](const std::string& cache, const std::string&) {
+                    fs::create_directories(cache);
+                    chmod(cache.c_str(), 0770);
                   },
                   nullptr},
         // Below it, whoever can change a folder can redirect the engine.

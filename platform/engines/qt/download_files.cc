@@ -112,11 +112,12 @@ std::string Unfit(const struct stat& info, bool root) {
   if (info.st_uid != geteuid() && !(root && info.st_uid == 0))
     return "it belongs to another user";
   // Others could put a link of theirs in place of what is in it; in a
-  // sticky folder they may not touch what is ours.
-  if ((info.st_mode & (S_IWGRP | S_IWOTH)) &&
-      !(root && (info.st_mode & S_ISVTX))) {
+  // sticky folder they may not touch what is ours. The cache folder may be
+  // open to the user's group: where every user has a group of their own,
+  // the usual umask (002) leaves it so.
+  const mode_t open_to = root ? S_IWOTH : S_IWGRP | S_IWOTH;
+  if ((info.st_mode & open_to) && !(root && (info.st_mode & S_ISVTX)))
     return "others may write to it";
-  }
   return std::string();
 }
 

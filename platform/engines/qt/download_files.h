@@ -27,9 +27,10 @@ std::string UserDownloadFolder();
 // the cache (or runtime) folder down must be one that nobody else can
 // change: a real folder (no symbolic link) of the user's own that neither
 // group nor others may write to. The cache folder itself is the user's
-// setting and may be a link; it must belong to the user (or root) and be
-// closed to others' writes unless it is sticky, as /tmp is. Everything
-// done inside is done through directory descriptors held from that check.
+// setting and may be a link, and open to the user's group; it must belong
+// to the user (or root) and be closed to all others' writes unless it is
+// sticky, as /tmp is. Everything done inside is done through directory
+// descriptors held from that check.
 class PartialFolder {
  public:
   PartialFolder();

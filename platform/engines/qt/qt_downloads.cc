@@ -45,9 +45,12 @@ DownloadManager::DownloadManager(
 }
 
 DownloadManager::~DownloadManager() {
-  if (!placing_.empty()) {
+  const auto copying =
+      std::count_if(placing_.begin(), placing_.end(),
+                    [](const auto& placing) { return !placing.second->done; });
+  if (copying) {
     std::fprintf(stderr, "varnholt: finishing saving %zu download(s).\n",
-                 placing_.size());
+                 static_cast<size_t>(copying));
   }
   for (auto& [id, placing] : placing_)
     placing->thread.join();
@@ -286,6 +289,7 @@ void DownloadManager::PlaceIfReady(DownloadId id) {
        to = Text(download->target), replace = download->may_replace] {
         const PlaceResult result =
             PlaceFile(folder, name, to, replace, moving->stop);
+        moving->done = true;
         QMetaObject::invokeMethod(
             context, [this, id, result] { OnPlaced(id, result); },
             Qt::QueuedConnection);

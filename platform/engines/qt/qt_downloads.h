@@ -160,6 +160,8 @@ class DownloadManager {
   struct Placing {
     std::thread thread;
     std::atomic<bool> stop{false};
+    // The thread has nothing left to do but end.
+    std::atomic<bool> done{false};
   };
   std::map<cef_engine::DownloadId, std::unique_ptr<Placing>> placing_;
   // Downloads waiting for their save dialog, first come first asked.
