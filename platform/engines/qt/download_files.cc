@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/core/download_paths.h"
+#include "platform/core/run_folders.h"
 
 namespace qt_engine {
 
@@ -246,38 +247,29 @@ void RemoveEntry(int parent, const std::string& name, int depth) {
   unlinkat(parent, name.c_str(), AT_REMOVEDIR);
 }
 
-// The pid a PartialFolder's name starts with, or 0 for a name that is not
-// one of ours.
-pid_t PidOfFolder(const char* name) {
-  char* end = nullptr;
-  long pid = std::strtol(name, &end, 10);
-  return pid > 0 && end != name && *end == '-' ? static_cast<pid_t>(pid) : 0;
-}
-
-bool IsGone(pid_t pid) {
-  return kill(pid, 0) != 0 && errno == ESRCH;
-}
-
-// Whether the process that made the folder |folder| (named for |pid|) is
-// gone.
-bool IsLeftOver(int folder, pid_t pid) {
-  // Not blocking: whatever is there, a FIFO included, opens at once.
+// How the lock in the run folder |folder| is found. Never blocks: whatever
+// is there, a FIFO included, opens at once; only a regular file is a lock
+// of ours, anything else counts as none.
+cef_internal::RunFolderLock TryLock(int folder) {
+  using cef_internal::RunFolderLock;
   const int lock =
       openat(folder, kLockName, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-  const int open_error = lock < 0 ? errno : 0;
-  struct stat info;
-  bool gone = false;
-  if (lock >= 0 && fstat(lock, &info) == 0 && S_ISREG(info.st_mode)) {
-    // The lock goes with the process that held it, however it ended.
-    gone = flock(lock, LOCK_EX | LOCK_NB) == 0;
-  } else if (lock >= 0 || open_error == ENOENT || open_error == ELOOP) {
-    // No lock of ours: its maker may be between making the folder and
-    // locking it, or it was never ours. Only the pid can tell.
-    gone = IsGone(pid);
+  if (lock < 0) {
+    return errno == ENOENT || errno == ELOOP ? RunFolderLock::kMissing
+                                             : RunFolderLock::kUnknown;
   }
-  if (lock >= 0)
-    close(lock);
-  return gone;
+  struct stat info;
+  RunFolderLock found = RunFolderLock::kMissing;
+  if (fstat(lock, &info) != 0) {
+    found = RunFolderLock::kUnknown;
+  } else if (S_ISREG(info.st_mode)) {
+    // The lock goes with the process that held it, however it ended.
+    found = flock(lock, LOCK_EX | LOCK_NB) == 0 ? RunFolderLock::kFree
+            : errno == EWOULDBLOCK              ? RunFolderLock::kHeld
+                                                : RunFolderLock::kUnknown;
+  }
+  close(lock);
+  return found;
 }
 
 int CopyData(int from, int to, const std::atomic<bool>& stop) {
@@ -500,14 +492,17 @@ void PartialFolder::RemoveLeftovers() {
     if (place < 0)
       continue;
     for (const std::string& name : Names(place)) {
-      const pid_t pid = PidOfFolder(name.c_str());
-      if (pid == 0)
+      const pid_t pid =
+          static_cast<pid_t>(cef_internal::RunFolderProcessId(name, ""));
+      if (pid <= 0)
         continue;
       std::string unfit;
       const int folder = OpenOwnFolder(place, name, /*create=*/false, &unfit);
       if (folder < 0)
         continue;
-      if (IsLeftOver(folder, pid)) {
+      if (cef_internal::IsLeftOverRunFolder(TryLock(folder), [pid] {
+            return kill(pid, 0) != 0 && errno == ESRCH;
+          })) {
         RemoveContents(folder, 0);
         unlinkat(place, name.c_str(), AT_REMOVEDIR);
       }
