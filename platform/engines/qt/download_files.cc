@@ -432,8 +432,8 @@ int CopyInto(int folder,
   return error;
 }
 
-// |path|, or the first of "name (1).ext", "name (2).ext", ... beside it
-// that does not exist yet.
+}  // namespace
+
 std::string FreePath(const std::string& path) {
   struct stat info;
   if (lstat(path.c_str(), &info) != 0)
@@ -444,8 +444,6 @@ std::string FreePath(const std::string& path) {
       return candidate;
   }
 }
-
-}  // namespace
 
 std::string UserDownloadFolder() {
   const std::string home = HomeFolder();

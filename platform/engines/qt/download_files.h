@@ -15,6 +15,10 @@ namespace qt_engine {
 // folder or can be made one; the home folder when neither can.
 std::string UserDownloadFolder();
 
+// |path|, or the first of "name (1).ext", "name (2).ext", ... beside it
+// that does not exist yet.
+std::string FreePath(const std::string& path);
+
 // A folder of this process's own, where downloads are written while they
 // are not yet at their place: <pid>-<random>, mode 0700, under
 // $XDG_CACHE_HOME/varnholt/downloads (~/.cache when unset), or under

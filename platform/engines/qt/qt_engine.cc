@@ -11,10 +11,12 @@
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
 
+#include "platform/engines/qt/qt_print.h"
 #include "platform/engines/qt/qt_process.h"
 #include "platform/engines/qt/qt_sandbox.h"
 #include "platform/engines/qt/qt_stopped_page.h"
@@ -42,6 +44,9 @@ using cef_engine::DownloadId;
 using cef_engine::FrameId;
 using cef_engine::kMainFrameId;
 using cef_engine::WindowId;
+
+// How long the end of the program waits for print jobs the user started.
+constexpr std::chrono::seconds kPrintJobsAtExit(60);
 
 // The exit code of a browser process that refuses to start (EX_SOFTWARE).
 constexpr int kRefusedExitCode = 70;
@@ -181,6 +186,10 @@ bool QtEngine::Initialize(const cef_engine::InitParams& params,
                    application_.get(), [this](QWebEngineDownloadRequest* item) {
                      downloads_->OnRequested(item);
                    });
+  print_ = std::make_unique<PrintManager>([this](BrowserId id) {
+    Browser* browser = FindBrowser(id);
+    return browser ? browser->view : nullptr;
+  });
 
   while (!early_tasks_.empty()) {
     PostTask(std::move(early_tasks_.front()));
@@ -220,8 +229,13 @@ void QtEngine::PostTask(std::function<void()> task) {
 void QtEngine::Shutdown() {
   if (!application_)
     return;
+  // What the user sent to print is printed before the program ends; then
+  // nothing waits for a print any more.
+  if (print_)
+    print_->FinishJobs(kPrintJobsAtExit);
+  print_.reset();
   for (auto& [id, browser] : browsers_)
-    DisposeBrowser(browser);
+    DisposeBrowser(id, browser);
   browsers_.clear();
   for (auto& [id, window] : windows_)
     window.widget->deleteLater();
@@ -250,9 +264,15 @@ void QtEngine::CreateWindow(WindowId id,
       browser->page->window_dialogs().OnCloseRequested();
     if (downloads_)
       downloads_->CancelPendingForBrowser(window->second.browser);
+    if (print_)
+      print_->CloseDialog(window->second.browser);
     observer_->OnWindowCloseRequested(id);
   });
   widget->SetCaption(QString::fromStdU16String(params.title));
+  print_->WatchKeys(widget, [this, id] {
+    Window* window = FindWindow(id);
+    return window ? window->browser : 0;
+  });
 
   QSize size = DefaultWindowSize();
   bool has_size = params.width > 0 && params.height > 0;
@@ -424,7 +444,7 @@ void QtEngine::DestroyBrowser(BrowserId id) {
     return;
   if (downloads_)
     downloads_->CancelPendingForBrowser(id);
-  DisposeBrowser(it->second);
+  DisposeBrowser(id, it->second);
   browsers_.erase(it);
 }
 
@@ -530,6 +550,8 @@ void QtEngine::ConnectPage(BrowserId id, Browser* browser) {
                    });
   QObject::connect(page, &QWebEnginePage::windowCloseRequested, receiver,
                    [this, id] { OnPageCloseRequested(id); });
+  QObject::connect(page, &QWebEnginePage::printRequested, receiver,
+                   [this, id] { print_->Print(id); });
   QObject::connect(
       page, &QWebEnginePage::renderProcessTerminated, receiver,
       [this, id](QWebEnginePage::RenderProcessTerminationStatus status, int) {
@@ -621,9 +643,14 @@ void QtEngine::OnPageCloseRequested(BrowserId id) {
   if (browser->page->unload_pending()) {
     browser->page->set_unload_pending(false);
     observer_->OnBeforeUnloadDone(id, true);
-  } else {
-    observer_->OnBrowserCloseRequested(id);
+    return;
   }
+  // A page that prints and then closes itself (print() returns at once
+  // here) closes once its print is settled.
+  print_->AfterPrint(id, [this, id] {
+    if (observer_ && browsers_.count(id))
+      observer_->OnBrowserCloseRequested(id);
+  });
 }
 
 void QtEngine::OnRenderProcessEnded(BrowserId id, bool normal) {
@@ -654,7 +681,7 @@ void QtEngine::ShowPageState(BrowserId id) {
       }));
 }
 
-void QtEngine::DisposeBrowser(Browser& browser) {
+void QtEngine::DisposeBrowser(BrowserId id, Browser& browser) {
   browser.receiver.reset();
   browser.page->set_on_unload_refused(nullptr);
   browser.page->set_before_file_dialog(nullptr);
@@ -667,10 +694,16 @@ void QtEngine::DisposeBrowser(Browser& browser) {
   browser.view->hide();
   // The page may be inside one of its own signals, or waiting for one of its
   // dialogs (whose loop would run a deletion asked for now): delete it once
-  // every dialog has been dismissed and returned.
+  // every dialog has been dismissed and returned, and a print the user
+  // started has been finished.
   browser.page->window_dialogs().OnPageGoing();
-  browser.page->window_dialogs().AfterDialogs(
-      [view = browser.view] { view->deleteLater(); });
+  auto dispose = [page = browser.page, view = browser.view] {
+    page->window_dialogs().AfterDialogs([view] { view->deleteLater(); });
+  };
+  if (print_)
+    print_->Release(id, std::move(dispose));
+  else
+    dispose();
 }
 
 }  // namespace qt_engine

@@ -34,6 +34,9 @@
 //   dialogs and the downloads that wait for them; a download the user has
 //   placed goes on until the program ends. The request method is not
 //   known ("GET").
+// - Printing: window.print() returns to the page at once whatever the
+//   engine does, so the print dialog opens without a loop of its own
+//   (qt_print.h); Ctrl+P that the page leaves alone prints too.
 
 #ifndef PLATFORM_ENGINES_QT_QT_ENGINE_H_
 #define PLATFORM_ENGINES_QT_QT_ENGINE_H_
@@ -58,6 +61,7 @@ class QWebEngineView;
 namespace qt_engine {
 
 class EnginePage;
+class PrintManager;
 class TopLevelWindow;
 
 class QtEngine : public cef_engine::Engine {
@@ -155,8 +159,8 @@ class QtEngine : public cef_engine::Engine {
   // whichever the browser's state asks for.
   void ShowPageState(cef_engine::BrowserId browser);
 
-  // Deletes the Qt objects of a browser without further reports.
-  void DisposeBrowser(Browser& browser);
+  // Deletes the Qt objects of browser |id| without further reports.
+  void DisposeBrowser(cef_engine::BrowserId id, Browser& browser);
 
   cef_engine::EngineObserver* observer_ = nullptr;
   // The framework runs its Chrome runtime: native windows follow their
@@ -178,6 +182,7 @@ class QtEngine : public cef_engine::Engine {
   std::map<cef_engine::BrowserId, Browser> browsers_;
   // Made by Initialize, ended by Shutdown.
   std::unique_ptr<DownloadManager> downloads_;
+  std::unique_ptr<PrintManager> print_;
   PendingPopup pending_popup_;
 };
 
