@@ -13,6 +13,8 @@ PACKAGES=(
   libgmock-dev
   qt6-base-dev
   qt6-webengine-dev
+  # Close requests read from X11 before Qt does (platform/engines/qt).
+  libxcb1-dev
   xvfb
   x11-utils
   xdotool

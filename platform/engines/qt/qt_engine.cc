@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "platform/engines/qt/qt_blocked_close.h"
 #include "platform/engines/qt/qt_print.h"
 #include "platform/engines/qt/qt_process.h"
 #include "platform/engines/qt/qt_sandbox.h"
@@ -158,6 +159,7 @@ bool QtEngine::Initialize(const cef_engine::InitParams& params,
   QGuiApplication::setDesktopFileName(QStringLiteral("varnholt"));
   application_ = std::make_unique<QApplication>(qt_argc_, qt_argv_.data());
   CloseDisplayProbe();
+  BlockedCloseFilter::Install(application_.get());
   // Windows close when the framework says so, and the loop ends when it
   // says so, not when Qt sees the last window go.
   application_->setQuitOnLastWindowClosed(false);
