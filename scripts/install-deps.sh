@@ -20,6 +20,8 @@ PACKAGES=(
   xdotool
   imagemagick
   python3
+  # pdftotext, which reads what the end-to-end tests print to a file.
+  poppler-utils
   # The desktop files and the Debian package (packaging/): their validators,
   # dpkg-shlibdeps for the package's dependencies, and Debian's checker.
   desktop-file-utils

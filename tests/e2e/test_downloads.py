@@ -66,15 +66,9 @@ class DownloadTest(e2e_support.ShellTestCase):
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        # The downloads folder as xdg-user-dirs names it; the shell makes
-        # the folder itself.
+        cls.session.name_downloads_folder()
         cls.user_dirs = os.path.join(cls.session.home, ".config",
                                      "user-dirs.dirs")
-        os.makedirs(os.path.dirname(cls.user_dirs))
-        with open(cls.user_dirs, "w") as f:
-            f.write('# written by the test\nXDG_DOWNLOAD_DIR="$HOME/Downloads"\n')
-        for path in (os.path.dirname(cls.user_dirs), cls.user_dirs):
-            os.chown(path, cls.session.uid, -1)
 
     def files_under(self, *directories):
         found = []

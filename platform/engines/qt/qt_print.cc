@@ -29,6 +29,9 @@ using cef_engine::BrowserId;
 
 const QString kPdfSuffix = QStringLiteral(".pdf");
 
+// The last page the dialog lets the user ask for.
+constexpr int kMaxPage = 9999;
+
 // The name a page is printed to a file under: its title, else its host,
 // made a plain file name, ending in ".pdf".
 QString PrintFileName(const QString& title, const QUrl& url) {
@@ -129,6 +132,8 @@ void PrintManager::Print(BrowserId browser) {
                      QAbstractPrintDialog::PrintPageRange |
                      QAbstractPrintDialog::PrintCollateCopies |
                      QAbstractPrintDialog::PrintShowPageSize);
+  // How many pages there are is known once printed: any may be asked for.
+  dialog->setMinMax(1, kMaxPage);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   // Not modal to Qt, which would drop the window's close requests; the
   // page takes no input instead while the dialog is open.

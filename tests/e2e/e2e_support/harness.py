@@ -479,6 +479,17 @@ class Session:
     def downloads_dir(self):
         return os.path.join(self.home, "Downloads")
 
+    def name_downloads_folder(self):
+        """Names ~/Downloads the downloads folder, as xdg-user-dirs does
+        (the shell makes the folder itself); answers its path."""
+        user_dirs = os.path.join(self.home, ".config", "user-dirs.dirs")
+        os.makedirs(os.path.dirname(user_dirs), exist_ok=True)
+        with open(user_dirs, "w") as f:
+            f.write('# written by the test\nXDG_DOWNLOAD_DIR="$HOME/Downloads"\n')
+        for path in (os.path.dirname(user_dirs), user_dirs):
+            os.chown(path, self.uid, -1)
+        return self.downloads_dir()
+
     def kill_processes(self):
         """Kills whatever still runs this session's executable."""
         for pid in self.binary_processes():
