@@ -410,10 +410,16 @@ def case_title(checks, wine, build):
                 checks.true(name + ": the page follows the window's size",
                             run.wait_log(r"put_Bounds 0,0,640,480$", 15),
                             "put_Bounds 0,0,640,480")
-            checks.true(name + ": the runtime's own script dialogs are off",
-                        run.wait_log(
-                            "put_AreDefaultScriptDialogsEnabled 0$", 1),
-                        "put_AreDefaultScriptDialogsEnabled 0")
+            # The page's dialogs are the program's; everything else stays
+            # the runtime's own: its print preview (window.print(),
+            # Ctrl+P), its keys, its context menu. No later settings
+            # interface is asked for (the one that turns the browser's keys
+            # off, for one).
+            checks.check(name + ": settings changed (only the script "
+                         "dialogs: printing and keys stay the runtime's)",
+                         [line for line in run.log()
+                          if line.startswith("Settings ")],
+                         ["Settings put_AreDefaultScriptDialogsEnabled 0"])
             close_and_check(checks, run, name)
 
 

@@ -112,7 +112,11 @@ void WebViewBrowser::OnControllerCreated(HRESULT result,
   ComPtr<ICoreWebView2Settings> settings;
   if (SUCCEEDED(web_view_->get_Settings(settings.Receive())) && settings) {
     // The page's dialogs come to us (OnScriptDialogOpening): that is how a
-    // close learns whether the page lets itself go.
+    // close learns whether the page lets itself go. Nothing else is
+    // switched off: window.print(), Ctrl+P and the context menu's Print
+    // open the runtime's own print preview, with the system's printers and
+    // Save as PDF, and its keys and context menu stay as the runtime has
+    // them.
     settings->put_AreDefaultScriptDialogsEnabled(FALSE);
   }
   Listen();
