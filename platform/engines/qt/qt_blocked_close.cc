@@ -1,5 +1,6 @@
 #include "platform/engines/qt/qt_blocked_close.h"
 
+#include <dlfcn.h>
 #include <xcb/xcb.h>
 
 #include <QApplication>
@@ -15,16 +16,30 @@ namespace qt_engine {
 
 namespace {
 
+// The atom |name| of the X server behind |connection|. XCB is reached
+// where Qt's X11 support loaded it: the program does not depend on it where
+// it runs without X11.
 uint32_t InternAtom(xcb_connection_t* connection, const char* name) {
-  xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-      connection,
-      xcb_intern_atom(connection, /*only_if_exists=*/0,
-                      static_cast<uint16_t>(std::strlen(name)), name),
-      nullptr);
-  if (!reply)
+  void* library = dlopen("libxcb.so.1", RTLD_NOW | RTLD_NOLOAD);
+  if (!library)
     return XCB_ATOM_NONE;
-  const uint32_t atom = reply->atom;
-  std::free(reply);
+  auto intern = reinterpret_cast<decltype(&xcb_intern_atom)>(
+      dlsym(library, "xcb_intern_atom"));
+  auto reply_of = reinterpret_cast<decltype(&xcb_intern_atom_reply)>(
+      dlsym(library, "xcb_intern_atom_reply"));
+  uint32_t atom = XCB_ATOM_NONE;
+  if (intern && reply_of) {
+    xcb_intern_atom_reply_t* reply = reply_of(
+        connection,
+        intern(connection, /*only_if_exists=*/0,
+               static_cast<uint16_t>(std::strlen(name)), name),
+        nullptr);
+    if (reply) {
+      atom = reply->atom;
+      std::free(reply);
+    }
+  }
+  dlclose(library);
   return atom;
 }
 
