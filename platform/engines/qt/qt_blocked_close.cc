@@ -29,11 +29,11 @@ uint32_t InternAtom(xcb_connection_t* connection, const char* name) {
       dlsym(library, "xcb_intern_atom_reply"));
   uint32_t atom = XCB_ATOM_NONE;
   if (intern && reply_of) {
-    xcb_intern_atom_reply_t* reply = reply_of(
-        connection,
-        intern(connection, /*only_if_exists=*/0,
-               static_cast<uint16_t>(std::strlen(name)), name),
-        nullptr);
+    xcb_intern_atom_reply_t* reply =
+        reply_of(connection,
+                 intern(connection, /*only_if_exists=*/0,
+                        static_cast<uint16_t>(std::strlen(name)), name),
+                 nullptr);
     if (reply) {
       atom = reply->atom;
       std::free(reply);

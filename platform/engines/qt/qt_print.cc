@@ -100,7 +100,8 @@ PrintManager::~PrintManager() {
     delete notice.data();
 }
 
-void PrintManager::WatchKeys(QWidget* window, std::function<BrowserId()> shown) {
+void PrintManager::WatchKeys(QWidget* window,
+                             std::function<BrowserId()> shown) {
   window->installEventFilter(
       new PrintKeyFilter(window, context_.get(), [this, shown] {
         if (BrowserId browser = shown())
@@ -117,8 +118,8 @@ void PrintManager::Print(BrowserId browser) {
   if (job.released)
     return;
   if (job.asking) {
-    job.dialog->raise();
-    job.dialog->activateWindow();
+    job.asking->raise();
+    job.asking->activateWindow();
     return;
   }
   if (job.running) {
@@ -139,19 +140,21 @@ void PrintManager::Print(BrowserId browser) {
   // page takes no input instead while the dialog is open.
   dialog->setWindowModality(Qt::NonModal);
   job.dialog = dialog;
-  job.asking = true;
+  job.asking = dialog;
   QObject::connect(dialog, &QDialog::finished, context_.get(),
                    [this, browser, dialog](int result) {
                      Job* asked = Find(browser);
-                     if (asked && asked->asking && asked->dialog == dialog)
+                     if (asked && asked->asking == dialog)
                        OnDialogDone(browser, result == QDialog::Accepted);
                    });
   // Deleted unanswered with its window.
   QObject::connect(dialog, &QObject::destroyed, context_.get(),
-                   [this, browser] {
+                   [this, browser, dialog] {
                      Job* asked = Find(browser);
-                     if (asked && asked->asking && !asked->dialog)
-                       OnDialogDone(browser, false);
+                     if (!asked || asked->asking != dialog)
+                       return;
+                     asked->dialog = nullptr;
+                     OnDialogDone(browser, false);
                    });
   view->setEnabled(false);
   dialog->show();
@@ -161,8 +164,8 @@ void PrintManager::Print(BrowserId browser) {
 
 void PrintManager::CloseDialog(BrowserId browser) {
   Job* job = Find(browser);
-  if (job && job->asking && job->dialog)
-    job->dialog->reject();
+  if (job && job->asking)
+    job->asking->reject();
 }
 
 void PrintManager::AfterPrint(BrowserId browser, std::function<void()> task) {
@@ -182,8 +185,8 @@ void PrintManager::Release(BrowserId browser, std::function<void()> dispose) {
   job->released = true;
   job->after.clear();
   job->dispose = std::move(dispose);
-  if (job->asking && job->dialog)
-    job->dialog->reject();
+  if (job->asking)
+    job->asking->reject();
   Settle(browser);
 }
 
@@ -240,7 +243,7 @@ void PrintManager::OnDialogDone(BrowserId browser, bool accepted) {
   Job* job = Find(browser);
   if (!job)
     return;
-  job->asking = false;
+  job->asking = nullptr;
   if (QWebEngineView* view = job->view) {
     // A page dialog that opened meanwhile gives the page back itself.
     auto* page = dynamic_cast<EnginePage*>(view->page());
@@ -288,18 +291,16 @@ void PrintManager::Start(BrowserId browser) {
                          OnJobDone(browser, success);
                      });
     if (path.isEmpty()) {
-      QTimer::singleShot(0, watch, [this, browser] {
-        OnJobDone(browser, false);
-      });
+      QTimer::singleShot(0, watch,
+                         [this, browser] { OnJobDone(browser, false); });
       return;
     }
     // Chromium writes its own PDF, text and all.
     page->printToPdf(path, printer->pageLayout(), printer->pageRanges());
   } else {
-    QObject::connect(view, &QWebEngineView::printFinished, watch,
-                     [this, browser](bool success) {
-                       OnJobDone(browser, success);
-                     });
+    QObject::connect(
+        view, &QWebEngineView::printFinished, watch,
+        [this, browser](bool success) { OnJobDone(browser, success); });
     view->print(printer);
   }
 }
@@ -324,8 +325,7 @@ void PrintManager::OnJobDone(BrowserId browser, bool success) {
 void PrintManager::ReportFailure(QWebEngineView* view, const QString& where) {
   std::fprintf(stderr, "varnholt: could not print the page to %s.\n",
                where.toLocal8Bit().constData());
-  QWidget* window =
-      view && view->parentWidget() ? view->window() : nullptr;
+  QWidget* window = view && view->parentWidget() ? view->window() : nullptr;
   auto* box = new QMessageBox(
       QMessageBox::Warning, QStringLiteral("Print"),
       QStringLiteral("The page could not be printed to \u201C%1\u201D.")

@@ -64,8 +64,7 @@ class PrintManager {
 
   // Ctrl+P in |window| that its page left alone prints the browser that
   // |shown| answers (0: none). The watch ends with the window.
-  void WatchKeys(QWidget* window,
-                 std::function<cef_engine::BrowserId()> shown);
+  void WatchKeys(QWidget* window, std::function<cef_engine::BrowserId()> shown);
 
   // Opens the print dialog for the page of |browser| (its window.print(),
   // or Ctrl+P), or raises the one that is open.
@@ -95,8 +94,8 @@ class PrintManager {
     std::unique_ptr<QPrinter> printer;
     // Lives until it has deleted itself, some time after it was answered.
     QPointer<QPrintDialog> dialog;
-    // The dialog is shown and not answered yet.
-    bool asking = false;
+    // The dialog while it is shown and not answered yet.
+    QPrintDialog* asking = nullptr;
     // The view printed from.
     QPointer<QWebEngineView> view;
     bool running = false;
