@@ -188,10 +188,15 @@ bool QtEngine::Initialize(const cef_engine::InitParams& params,
                    application_.get(), [this](QWebEngineDownloadRequest* item) {
                      downloads_->OnRequested(item);
                    });
-  print_ = std::make_unique<PrintManager>([this](BrowserId id) {
-    Browser* browser = FindBrowser(id);
-    return browser ? browser->view : nullptr;
-  });
+  print_ = std::make_unique<PrintManager>(
+      [this](BrowserId id) {
+        Browser* browser = FindBrowser(id);
+        return browser ? browser->view : nullptr;
+      },
+      [this] {
+        if (downloads_)
+          downloads_->KeepDialogSettingsPrivate();
+      });
 
   while (!early_tasks_.empty()) {
     PostTask(std::move(early_tasks_.front()));
@@ -266,8 +271,6 @@ void QtEngine::CreateWindow(WindowId id,
       browser->page->window_dialogs().OnCloseRequested();
     if (downloads_)
       downloads_->CancelPendingForBrowser(window->second.browser);
-    if (print_)
-      print_->CloseDialog(window->second.browser);
     observer_->OnWindowCloseRequested(id);
   });
   widget->SetCaption(QString::fromStdU16String(params.title));

@@ -82,8 +82,11 @@ class PrintKeyFilter : public QObject {
 
 }  // namespace
 
-PrintManager::PrintManager(std::function<QWebEngineView*(BrowserId)> view_of)
-    : view_of_(std::move(view_of)), context_(std::make_unique<QObject>()) {}
+PrintManager::PrintManager(std::function<QWebEngineView*(BrowserId)> view_of,
+                           std::function<void()> before_dialog)
+    : view_of_(std::move(view_of)),
+      before_dialog_(std::move(before_dialog)),
+      context_(std::make_unique<QObject>()) {}
 
 PrintManager::~PrintManager() {
   context_.reset();
@@ -111,8 +114,10 @@ void PrintManager::WatchKeys(QWidget* window,
 
 void PrintManager::Print(BrowserId browser) {
   QWebEngineView* view = view_of_(browser);
+  auto* page = view ? dynamic_cast<EnginePage*>(view->page()) : nullptr;
   // Only a page shown in a window (not the panel of a stopped one) prints.
-  if (!view || !view->parentWidget() || !view->isVisible())
+  QWidget* window = page ? page->window_dialogs().window() : nullptr;
+  if (!window || !view->isVisible())
     return;
   Job& job = jobs_[browser];
   if (job.released)
@@ -126,19 +131,17 @@ void PrintManager::Print(BrowserId browser) {
     job.again = true;
     return;
   }
+  if (before_dialog_)
+    before_dialog_();
   job.printer = MakePrinter(view);
   job.view = view;
-  auto* dialog = new QPrintDialog(job.printer.get(), view->window());
+  auto* dialog = new QPrintDialog(job.printer.get(), window);
   dialog->setOptions(QAbstractPrintDialog::PrintToFile |
                      QAbstractPrintDialog::PrintPageRange |
                      QAbstractPrintDialog::PrintCollateCopies |
                      QAbstractPrintDialog::PrintShowPageSize);
   // How many pages there are is known once printed: any may be asked for.
   dialog->setMinMax(1, kMaxPage);
-  dialog->setAttribute(Qt::WA_DeleteOnClose);
-  // Not modal to Qt, which would drop the window's close requests; the
-  // page takes no input instead while the dialog is open.
-  dialog->setWindowModality(Qt::NonModal);
   job.dialog = dialog;
   job.asking = dialog;
   QObject::connect(dialog, &QDialog::finished, context_.get(),
@@ -156,16 +159,11 @@ void PrintManager::Print(BrowserId browser) {
                      asked->dialog = nullptr;
                      OnDialogDone(browser, false);
                    });
+  // The page takes no input while the dialog is open, as under a modal one.
   view->setEnabled(false);
-  dialog->show();
-  dialog->raise();
-  dialog->activateWindow();
-}
-
-void PrintManager::CloseDialog(BrowserId browser) {
-  Job* job = Find(browser);
-  if (job && job->asking)
-    job->asking->reject();
+  // A close request on the window dismisses it; while the window closes it
+  // is answered at once, as cancelled.
+  page->window_dialogs().Show(dialog);
 }
 
 void PrintManager::AfterPrint(BrowserId browser, std::function<void()> task) {

@@ -22,11 +22,11 @@
 //   key itself keeps it; otherwise Qt hands the key to the window, where
 //   the engine prints.
 // - Qt's default context menu has no Print entry.
-// - The dialog is not modal to Qt, which would drop its window's close
-//   requests: the page takes no input while it is open, and a close
-//   request on the window dismisses it (CloseDialog). The questions that
-//   Qt's dialog itself asks before it accepts (a file that exists, a
-//   folder that cannot be written) are modal.
+// - The dialog is one of the window's dialogs (WindowDialogs), which a
+//   close request dismisses; the page takes no input while it is open. The
+//   questions that Qt's dialog asks itself before it accepts (a file that
+//   exists, a folder that cannot be written) are modal to Qt, and a close
+//   request gets past them too (qt_blocked_close.h).
 
 #ifndef PLATFORM_ENGINES_QT_QT_PRINT_H_
 #define PLATFORM_ENGINES_QT_QT_PRINT_H_
@@ -53,9 +53,11 @@ namespace qt_engine {
 
 class PrintManager {
  public:
-  // |view_of| answers the view that shows a browser (null: none).
-  explicit PrintManager(
-      std::function<QWebEngineView*(cef_engine::BrowserId)> view_of);
+  // |view_of| answers the view that shows a browser (null: none);
+  // |before_dialog| runs before a print dialog opens (it may open a file
+  // dialog, which keeps what it saw in Qt's user settings).
+  PrintManager(std::function<QWebEngineView*(cef_engine::BrowserId)> view_of,
+               std::function<void()> before_dialog);
   PrintManager(const PrintManager&) = delete;
   PrintManager& operator=(const PrintManager&) = delete;
   // Closes the open dialogs; jobs still running are abandoned (FinishJobs
@@ -69,10 +71,6 @@ class PrintManager {
   // Opens the print dialog for the page of |browser| (its window.print(),
   // or Ctrl+P), or raises the one that is open.
   void Print(cef_engine::BrowserId browser);
-
-  // The user asked to close the window of |browser|: its print dialog
-  // goes, as cancelled. A job already running goes on.
-  void CloseDialog(cef_engine::BrowserId browser);
 
   // Runs |task| once |browser| has neither a print dialog open nor a job
   // running (then from the event loop); now when it has neither.
@@ -125,6 +123,7 @@ class PrintManager {
   bool AnyRunning() const;
 
   std::function<QWebEngineView*(cef_engine::BrowserId)> view_of_;
+  std::function<void()> before_dialog_;
   // Context of the connections to Qt's objects: deleting it cuts them.
   std::unique_ptr<QObject> context_;
   std::map<cef_engine::BrowserId, Job> jobs_;
