@@ -3,8 +3,10 @@
 the shell keeps running, the other window keeps following its page, and
 closing both still exits with 0 and leaves no process behind. The window
 whose renderer died says so, in its caption and in place of the page, with
-a Reload button; reloading (the button, or F5) brings the page back, and it
-closes like any other (screenshots in the artifacts)."""
+a Reload button, also when the page was still loading; reloading (the
+button, or F5) brings the page back in a new renderer, and it closes like
+any other (screenshots in the artifacts). Which renderer runs which page is
+asked of the page itself, over remote debugging."""
 
 import os
 import signal
@@ -21,30 +23,42 @@ PANEL_GREY = (244, 244, 244)
 class RendererFaultTest(e2e_support.ShellTestCase):
 
     def renderers(self, run):
-        # Renderers run under the sandbox's seccomp filter; nothing else of
-        # a run does.
+        # The run's processes under the sandbox's seccomp filter, as every
+        # renderer is.
         return {p["pid"] for p in run.processes() if p["seccomp"] == "2"}
 
-    def open_two_windows(self, *switches):
-        """The main window and a window of another site, which gets a
-        renderer of its own; answers the run, both windows and their
-        renderers."""
-        other = "http://localhost:%d/title.html" % self.session.server.port
+    def renderer_of(self, run, address):
+        """The sandboxed renderer that runs the one page whose address
+        starts with |address|, as Chromium placed it."""
+        target = run.devtools_page(lambda url: url.startswith(address),
+                                   what="the page at " + address)
+        renderer = run.renderer_of(target)
+        self.assertIn(renderer, self.renderers(run), "not sandboxed")
+        return renderer
+
+    def main_page(self):
+        return self.session.server.url("fault.html")
+
+    def other_site(self, page):
+        # Another host name for the same server: another site.
+        return "http://localhost:%d/%s" % (self.session.server.port, page)
+
+    def open_two_windows(self, *switches, other_page="title.html",
+                         other_title="Start"):
+        """The main window and a window of another site (|other_page| on
+        it, titled |other_title|), which gets a renderer of its own;
+        answers the run, both windows and their renderers."""
+        other = self.other_site(other_page)
         run = self.start("--url=" + self.session.server.url(
-            "fault.html?other=" + other), *switches)
+            "fault.html?other=" + other), *switches, devtools=True)
         main = run.window_named(lambda name: name == "Faulty")
-        main_renderers = wait_for(lambda: self.renderers(run),
-                                  what="the main window's renderer")
-        self.assertEqual(len(main_renderers), 1)
         run.click(main)
-        other_window = run.window_named(lambda name: name == "Start",
+        other_window = run.window_named(lambda name: name == other_title,
                                         what="the other site's window")
-        other_renderers = wait_for(
-            lambda: self.renderers(run) - main_renderers,
-            what="a renderer of the other site")
-        self.assertEqual(len(other_renderers), 1)
-        return (run, main, other_window, main_renderers.pop(),
-                other_renderers.pop())
+        main_renderer = self.renderer_of(run, self.main_page())
+        other_renderer = self.renderer_of(run, other)
+        self.assertNotEqual(main_renderer, other_renderer)
+        return run, main, other_window, main_renderer, other_renderer
 
     def pixel(self, run, name, x, y):
         path = run.screenshot(name)
@@ -83,25 +97,35 @@ class RendererFaultTest(e2e_support.ShellTestCase):
         # The Reload button has the focus: Enter presses it.
         run.focus_and_keys(main["id"], "Return")
         run.wait_caption(main["id"], "Faulty")
-        wait_for(lambda: len(self.renderers(run)) == 2,
-                 what="a new renderer for the page")
+        self.assertNotEqual(self.renderer_of(run, self.main_page()),
+                            main_renderer)
         wait_for(lambda: self.pixel(run, "views-main-reloaded", 1180,
                                     900) != PANEL_GREY, 10, interval=0.5,
                  what="the page in place of the message")
         self.close_and_expect_exit(run, [main["id"], popup["id"]])
 
     def test_native_popup_renderer_dies_and_the_main_window_goes_on(self):
-        run, main, popup, _, popup_renderer = self.open_two_windows()
+        # The popup's page is still loading (a picture that never comes)
+        # when its renderer dies: the window says the page stopped; an
+        # unfinished load is no load error.
+        run, main, popup, _, popup_renderer = self.open_two_windows(
+            other_page="still-loading.html", other_title="Still loading")
         self.kill_and_look(run, popup_renderer, popup, main,
                            "native-popup-renderer-killed")
+        # No error page took the stopped page's place.
+        self.assertEqual([t["url"] for t in run.devtools_targets()
+                          if t["url"].startswith("data:")], [])
+        self.assertEqual([w["name"] for w in run.windows()
+                          if w["id"] == popup["id"]],
+                         [popup["name"] + STOPPED])
         run.focus_and_keys(main["id"], "space")
         run.wait_caption(main["id"], "Still here")
 
         run.focus_and_keys(popup["id"], "F5")
-        run.wait_caption(popup["id"], "Start")
-
-        wait_for(lambda: len(self.renderers(run)) == 2,
-                 what="a new renderer for the page")
+        run.wait_caption(popup["id"], "Still loading")
+        self.assertNotEqual(
+            self.renderer_of(run, self.other_site("still-loading.html")),
+            popup_renderer)
         self.close_and_expect_exit(run, [popup["id"], main["id"]])
 
     def test_a_stopped_page_closes_at_once(self):

@@ -607,6 +607,12 @@ void QtEngine::OnLoadingChanged(BrowserId id,
       if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain) {
         // An HTTP error status still delivers a page: the load finished.
         observer_->OnLoadFinished(id, kMainFrameId, info.errorCode());
+      } else if (info.errorCode() == 0) {
+        // Cut short without an error: its renderer died while the page was
+        // still loading (a picture, say), which the stopped page tells.
+        // An error page for "error 0" would hide that page and its Reload.
+        observer_->OnLoadFailed(id, kMainFrameId, kErrAborted, u"ERR_ABORTED",
+                                UrlText(info.url()));
       } else {
         observer_->OnLoadFailed(id, kMainFrameId, info.errorCode(),
                                 ErrorText(info.errorString()),

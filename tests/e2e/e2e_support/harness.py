@@ -13,6 +13,7 @@ import functools
 import http.server
 import os
 import pwd
+import select
 import shutil
 import signal
 import socket
@@ -162,6 +163,21 @@ class _Handler(http.server.SimpleHTTPRequestHandler):
                     self.wfile.flush()
             except OSError:
                 pass
+            return
+        if self.path.startswith("/held.png"):
+            # A picture that never comes: its headers, then nothing until
+            # its reader goes away or the server stops. A page showing it
+            # never finishes loading.
+            self.send_response(200)
+            self.send_header("Content-Type", "image/png")
+            self.send_header("Content-Length", "4096")
+            self.end_headers()
+            self.wfile.flush()
+            self.close_connection = True
+            while not self.server.stopping.wait(0.2):
+                readable, _, _ = select.select([self.connection], [], [], 0)
+                if readable and not self.connection.recv(1, socket.MSG_PEEK):
+                    break
             return
         if self.path.startswith("/heartbeat"):
             # A page's heartbeat: counted, answered with nothing.
@@ -345,6 +361,38 @@ class Run:
     def evaluate(self, target, expression):
         return observe.devtools_evaluate(target["webSocketDebuggerUrl"],
                                          expression)
+
+    def devtools_page(self, url_matches, what="the page", timeout=20):
+        """Waits until remote debugging shows exactly one page whose address
+        |url_matches| answers true for; answers that page."""
+        def found():
+            pages = [t for t in self.devtools_targets() or []
+                     if url_matches(t["url"])]
+            return pages[0] if len(pages) == 1 else None
+        return wait_for(found, timeout, what=what)
+
+    def renderer_of(self, target, timeout=20):
+        """The pid of the process that runs the page |target| (from
+        remote debugging): the page takes a block of memory, and the one
+        process whose memory grows by it is the page's. Chromium decides
+        which renderer gets a page, and may start spare ones, so a process
+        list alone cannot tell."""
+        block_mib = 128
+        before = {p["pid"]: observe.anonymous_kib(p["pid"])
+                  for p in self.processes()}
+
+        def grown():
+            pids = [pid for pid, kib in before.items() if kib is not None and
+                    (observe.anonymous_kib(pid) or 0) - kib >=
+                    block_mib * 1024 * 3 // 4]
+            return pids if len(pids) == 1 else None
+        self.evaluate(target, "(window.heldByTheTest = new Uint8Array(%d)"
+                      ".fill(1)).length" % (block_mib << 20))
+        try:
+            return wait_for(grown, timeout,
+                            what="the process of %s" % target["url"])[0]
+        finally:
+            self.evaluate(target, "window.heldByTheTest = null; 0")
 
     def wait_page(self, url_matches, loaded=True, what="the page",
                   timeout=20):

@@ -55,6 +55,19 @@ def process_info(pid):
             "uid": int(status.get("Uid", "0").split()[0])}
 
 
+def anonymous_kib(pid):
+    """Resident anonymous memory of |pid| in KiB (RssAnon), or None when
+    the process is gone."""
+    try:
+        with open("/proc/%d/status" % pid) as status:
+            for line in status:
+                if line.startswith("RssAnon:"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return None
+
+
 def pss_kib(pid):
     """Proportional set size of |pid| in KiB (smaps_rollup), or None when
     the process is gone."""
