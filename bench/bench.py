@@ -17,12 +17,16 @@ B C D A, ...), and measured from outside:
   distinct          the same two, counting every resident page of the tree
                     once, however many other processes share it
 
-Contenders: varnholt with its native window and with --use-views, the bare
+Contenders: varnholt with its native window and with --use-views; the bare
 Qt WebEngine window of bench/bare at 800 by 600 and at the native window's
-size, and Debian's chromium --app.
+size, each once on the rendering path varnholt takes on a machine without
+a GPU (Qt Quick's software scene graph: the engine's floor for varnholt)
+and once as Qt sets it up by default (what a Qt developer would ship); and
+Debian's chromium --app.
 
-A cost model then opens 1, 10 and 50 popups and keeps them: the time from
-launch to the last popup shown, and the memory then.
+A cost model then opens 1, 10 and 30 popups and keeps them: the time from
+launch to the last popup shown, and the memory then; from these, the cost
+of one more window. --storm N adds one run with N popups kept open.
 
 Results go to stdout, to bench/RESULTS.md and to bench/results.json.
 """
@@ -130,11 +134,18 @@ class PageServer:
 # ----------------------------------------------------------- contenders
 
 class Contender:
-    def __init__(self, key, label, argv):
+    def __init__(self, key, label, argv, env=None):
         self.key = key
         self.label = label
         # url, a fresh folder of the run's own -> the command line.
         self.argv = argv
+        # Set in the contender's environment beside the session's.
+        self.env = env or {}
+
+
+# Qt Quick's software scene graph, the path varnholt takes by itself where
+# OpenGL would be a software rasteriser (as on Xvfb).
+SOFTWARE = {"QT_QUICK_BACKEND": "software", "QT_XCB_GL_INTEGRATION": "none"}
 
 
 def make_contenders(session, bare_binary):
@@ -155,11 +166,18 @@ def make_contenders(session, bare_binary):
         Contender("views", "varnholt --use-views",
                   lambda url, _: [session.binary, "--url=" + url,
                                   "--use-views"]),
-        Contender("bare", "bare Qt WebEngine window",
-                  lambda url, _: [bare, url]),
+        # The engine's floor: the bare window on varnholt's rendering path.
+        Contender("bare-sw", "bare window, software scene graph",
+                  lambda url, _: [bare, url], SOFTWARE),
         # The same at the size of varnholt's native window (three quarters
         # of Xvfb's 1280 by 1024), so that window is compared like with like.
-        Contender("bare-large", "bare window, 960×768",
+        Contender("bare-sw-large", "bare window, software, 960×768",
+                  lambda url, _: [bare, url, "960", "768"], SOFTWARE),
+        # What a Qt developer would ship: Qt's default set-up, which renders
+        # each view through OpenGL (here Mesa's software rasteriser).
+        Contender("bare", "bare Qt WebEngine window (Qt's default)",
+                  lambda url, _: [bare, url]),
+        Contender("bare-large", "bare window (Qt's default), 960×768",
                   lambda url, _: [bare, url, "960", "768"]),
         Contender("chromium", "chromium --app", chromium),
     ]
@@ -238,6 +256,7 @@ class Launch:
             kwargs = dict(user=self.session.uid, group=self.session.gid,
                           extra_groups=[])
         env = self.session.environment()
+        env.update(contender.env)
         argv = contender.argv(url, self.run_dir)
         self.started_at = time.monotonic()
         self.process = subprocess.Popen(
@@ -400,7 +419,8 @@ class Bench:
     def cost_run(self, contender, count):
         launch = self.launch(contender, "?open=%d" % count)
         try:
-            launch_s, _ = launch.wait_caption("Open %d" % count, 300)
+            launch_s, _ = launch.wait_caption("Open %d" % count,
+                                              120 + 5 * count)
             time.sleep(SETTLE)
             pss, distinct, processes = launch.memory()
             windows = self.display.top_level_windows()
@@ -479,14 +499,114 @@ switches that keep it off the network), through Debian's launcher script.
 """ % POPUPS
 
 
-def report(meta, results, cost):
+# Each contender's floors: the bare window of the same size on the same
+# rendering path, and the one Qt sets up by default. varnholt's native window
+# is as large as Windows makes a window of default size.
+SAME_PATH = {"native": "bare-sw-large", "views": "bare-sw"}
+QT_DEFAULT = {"native": "bare-large", "views": "bare",
+              "bare-sw": "bare", "bare-sw-large": "bare-large"}
+
+
+def ratio_table(lines, title, stats, results, labels, pairs):
+    """A table of ratios of medians (in brackets the median of the ratios
+    within each round) of each contender to its base in |pairs|."""
+    rows = [(key, base) for key, base in pairs if key in stats and
+            base in stats]
+    if not rows:
+        return
+    lines.append(title + " (in brackets the median of the ratios within "
+                 "each round):")
+    lines.append("")
+    lines.append("| contender | base | " + " | ".join(
+        t.split(",")[0] for _, t, _ in MEASURES) + " |")
+    lines.append("|" + "---|" * (len(MEASURES) + 2))
+    for key, base in rows:
+        lines.append("| %s | %s | %s |" % (labels[key], labels[base], " | ".join(
+            "%s (%s)" % (ratio(stats[key][m]["median"],
+                               stats[base][m]["median"]),
+                         paired(results[key], results[base], m))
+            for m, _, _ in MEASURES)))
+    lines.append("")
+
+
+COST_FIELDS = ("ready_ms", "close_ms", "pss_mib", "distinct_mib")
+
+
+def cost_medians(cost):
+    """key -> N -> the medians of COST_FIELDS and of the processes."""
+    return {key: {n: {f: statistics.median(r[f] for r in runs)
+                      for f in COST_FIELDS + ("processes",)}
+                  for n, runs in per.items() if runs}
+            for key, per in cost.items()}
+
+
+def one_more(med):
+    """The cost of one more window from the smallest to the largest N."""
+    lo, hi = min(med, default=0), max(med, default=0)
+    if hi <= lo:
+        return None
+    return {f: (med[hi][f] - med[lo][f]) / (hi - lo) for f in COST_FIELDS}
+
+
+# The aims this benchmark is read against: (what, contender, base or None,
+# figure, limit). A figure is a key of the shown table, "+1 ms"/"+1 MiB" (one
+# more window, distinct memory), or "ready" (the largest N of the cost model).
+TARGETS = [
+    ("one more window, ms", "views", None, "+1 ms", 150),
+    ("one more window, MiB", "views", None, "+1 MiB", 12),
+    ("one more window, time to Chromium's", "views", "chromium", "+1 ms", 1.10),
+    ("N popups ready, time to Chromium's", "views", "chromium", "ready", 1.2),
+    ("launch → title to Qt's default bare window", "views", "bare",
+     "launch_ms", 0.75),
+    ("PSS shown to Qt's default bare window", "views", "bare",
+     "pss_shown_mib", 0.9),
+    ("launch → title to the bare window on the same path", "views",
+     "bare-sw", "launch_ms", 1.03),
+    ("PSS shown to the bare window on the same path", "views", "bare-sw",
+     "pss_shown_mib", 1.03),
+    ("launch → title to the bare window on the same path", "native",
+     "bare-sw-large", "launch_ms", 1.03),
+    ("PSS shown to the bare window on the same path", "native",
+     "bare-sw-large", "pss_shown_mib", 1.03),
+]
+
+
+def target_rows(labels, stats, med, slopes):
+    rows = []
+    for what, key, base, figure, limit in TARGETS:
+        def value(k):
+            if figure == "+1 ms":
+                return slopes.get(k, {}).get("ready_ms")
+            if figure == "+1 MiB":
+                return slopes.get(k, {}).get("distinct_mib")
+            if figure == "ready":
+                per = med.get(k)
+                return per[max(per)]["ready_ms"] if per else None
+            return stats[k][figure]["median"] if k in stats else None
+        mine = value(key)
+        theirs = value(base) if base else 1.0
+        if mine is None or not theirs:
+            continue
+        got = mine / theirs
+        shown = ("%.2f" % got) if base else ("%.1f" % got)
+        name = what
+        if figure == "ready":
+            name = name.replace("N", str(max(med[key])))
+        rows.append("| %s | %s | %s | %s | %s |" % (
+            labels[key], name, shown,
+            ("≤ %.2f" % limit) if base else ("≤ %g" % limit),
+            "met" if got <= limit else "**not met**"))
+    return rows
+
+
+def report(meta, results, cost, storm=None):
     """The Markdown page of one run from its measurements."""
     labels = meta["labels"]
     stats = {key: {m: summary([r[m] for r in runs]) for m, _, _ in MEASURES}
              for key, runs in results.items() if runs}
     info = meta["versions"]
     lines = ["# Benchmark results", ""]
-    lines.append("Written by `bench/run.sh` on %s: %d interleaved runs per "
+    lines.append("Written by `%s` on %s: %d interleaved runs per "
                  "contender (each round in a rotated order, 1 s apart) "
                  "after one warm-up run each, %s, %d CPUs, load "
                  "average %.2f before the run and %.2f after it; Qt "
@@ -494,83 +614,101 @@ def report(meta, results, cost):
                  "brackets. The page is served on 127.0.0.1; everything runs "
                  "on Xvfb as an unprivileged user with the browser sandbox "
                  "on." % (
+                     meta.get("command", "bench/run.sh"),
                      meta["started"][:16].replace("T", " "), meta["runs"],
                      meta["machine"], meta["cpus"], meta["load_before"],
                      meta["load_after"], info.get("qt", "?"),
                      info.get("chromium", "Chromium ?")))
     lines.append("")
-    lines.append("| contender | " + " | ".join(t for _, t, _ in MEASURES) +
-                 " | processes |")
-    lines.append("|" + "---|" * (len(MEASURES) + 2))
-    for key, s in stats.items():
-        procs = statistics.median(r["processes"] for r in results[key])
-        lines.append("| %s | %s | %d |" % (
-            labels[key], " | ".join(cell(s[m], d) for m, _, d in MEASURES),
-            procs))
-    lines.append("")
-    lines.append(LEGEND)
-    # varnholt's native window is as large as Windows makes a window of
-    # default size: it is compared with the bare window of that size.
-    floors = {"native": "bare-large"}
-    for base_key, base_name in (("bare", "the bare window of the same size"),
-                                ("chromium", "Chromium")):
-        if base_key not in stats:
-            continue
-        lines.append("Ratio of medians to %s (in brackets the median of "
-                     "the ratios within each round):" % base_name)
-        lines.append("")
+    if stats:
         lines.append("| contender | " + " | ".join(
-            t.split(",")[0] for _, t, _ in MEASURES) + " |")
-        lines.append("|" + "---|" * (len(MEASURES) + 1))
+            t for _, t, _ in MEASURES) + " | processes |")
+        lines.append("|" + "---|" * (len(MEASURES) + 2))
         for key, s in stats.items():
-            base = base_key
-            if base_key == "bare":
-                if key.startswith("bare") or key == "chromium":
-                    continue
-                base = floors.get(key, "bare")
-                if base not in stats:
-                    base = "bare"
-            elif key == base_key:
-                continue
-            label = labels[key]
-            if base != base_key:
-                label += " (to %s)" % labels[base]
-            lines.append("| %s | %s |" % (label, " | ".join(
-                "%s (%s)" % (ratio(s[m]["median"], stats[base][m]["median"]),
-                             paired(results[key], results[base], m))
-                for m, _, _ in MEASURES)))
+            procs = statistics.median(r["processes"] for r in results[key])
+            lines.append("| %s | %s | %d |" % (
+                labels[key],
+                " | ".join(cell(s[m], d) for m, _, d in MEASURES), procs))
         lines.append("")
+        lines.append(LEGEND)
+        ratio_table(lines, "Ratio of medians to the bare window of the same "
+                    "size on the same rendering path (the engine's floor)",
+                    stats, results, labels, SAME_PATH.items())
+        ratio_table(lines, "Ratio of medians to the bare window of the same "
+                    "size as Qt sets it up by default", stats, results, labels,
+                    QT_DEFAULT.items())
+        ratio_table(lines, "Ratio of medians to Chromium", stats, results,
+                    labels, [(key, "chromium") for key in stats
+                             if key != "chromium"])
     # Counts are numbers, also when they come back from JSON as strings.
     cost = {key: {int(n): runs for n, runs in per.items()}
             for key, per in cost.items()}
+    med = cost_medians(cost)
+    slopes = {}
     if cost:
         counts = sorted({n for per in cost.values() for n in per})
         lines.append("Cost model: the page opens N popups one after the "
                      "other and keeps them open (medians of the runs "
                      "counted). *Ready* is launch to the last popup loaded; "
-                     "*close* the close request to every window to the exit; "
-                     "the last rows are the cost of one more popup, from "
-                     "N=%d to N=%d." % (counts[0], counts[-1]))
+                     "*close* the close request to every window to the exit.")
         lines.append("")
         lines.append("| contender | N | runs | ready, ms | close, ms | "
-                     "PSS, MiB | distinct, MiB |")
+                     "PSS, MiB | distinct, MiB | processes |")
+        lines.append("|---|---|---|---|---|---|---|---|")
+        for key, per in med.items():
+            for n in sorted(per):
+                lines.append("| %s | %d | %d | %.0f | %.0f | %.1f | %.1f | "
+                             "%d |" % ((labels[key], n, len(cost[key][n])) +
+                                       tuple(per[n][f] for f in COST_FIELDS) +
+                                       (per[n]["processes"],)))
+        lines.append("")
+        slopes = {key: one_more(per) for key, per in med.items()}
+        slopes = {key: s for key, s in slopes.items() if s}
+        if slopes:
+            lines.append("The cost of one more window, from N=%d to N=%d, and "
+                         "its ratio to Chromium's:" % (counts[0], counts[-1]))
+            lines.append("")
+            lines.append("| contender | +1 window, ms | +1 close, ms | "
+                         "+1 PSS, MiB | +1 distinct, MiB | to Chromium: ms | "
+                         "to Chromium: distinct MiB | %d ready, to "
+                         "Chromium's |" % counts[-1])
+            lines.append("|---|---|---|---|---|---|---|---|")
+            base = slopes.get("chromium")
+            base_ready = med.get("chromium", {}).get(counts[-1])
+            for key, s in slopes.items():
+                ready = med[key].get(counts[-1])
+                lines.append("| %s | %.0f | %.1f | %.2f | %.2f | %s | %s | %s |"
+                             % ((labels[key],) +
+                                tuple(s[f] for f in COST_FIELDS) + (
+                                    ratio(s["ready_ms"], base["ready_ms"])
+                                    if base else "–",
+                                    ratio(s["distinct_mib"],
+                                          base["distinct_mib"])
+                                    if base else "–",
+                                    ratio(ready["ready_ms"],
+                                          base_ready["ready_ms"])
+                                    if ready and base_ready else "–")))
+            lines.append("")
+    if storm:
+        lines.append("Storm: one run each that opens popups one after the "
+                     "other and keeps them all open.")
+        lines.append("")
+        lines.append("| contender | popups | ready, s | close, ms | PSS, "
+                     "MiB | distinct, MiB | processes |")
         lines.append("|---|---|---|---|---|---|---|")
-        fields = ("ready_ms", "close_ms", "pss_mib", "distinct_mib")
-        slopes = []
-        for key, per in cost.items():
-            med = {n: [statistics.median(r[f] for r in runs)
-                            for f in fields]
-                   for n, runs in per.items() if runs}
-            for n in sorted(med):
-                lines.append("| %s | %d | %d | %.0f | %.0f | %.1f | %.1f |" % (
-                    (labels[key], n, len(per[n])) + tuple(med[n])))
-            lo, hi = min(med, default=0), max(med, default=0)
-            if hi > lo:
-                slopes.append("| %s | +1 | | %.0f | %.1f | %.2f | %.2f |" % (
-                    (labels[key],) + tuple(
-                        (med[hi][i] - med[lo][i]) / (hi - lo)
-                        for i in range(len(fields)))))
-        lines.extend(slopes)
+        for key, r in storm.items():
+            lines.append("| %s | %d | %.1f | %.0f | %.0f | %.0f | %d |" % (
+                labels[key], r["count"], r["ready_ms"] / 1000.0, r["close_ms"],
+                r["pss_mib"], r["distinct_mib"], r["processes"]))
+        lines.append("")
+    rows = target_rows(labels, stats, med, slopes) if stats else []
+    if rows:
+        lines.append("Against the aims set for this benchmark (ratios within "
+                     "this run):")
+        lines.append("")
+        lines.append("| contender | figure | this run | aim | |")
+        lines.append("|---|---|---|---|---|")
+        lines.extend(rows)
         lines.append("")
     if meta.get("leftovers"):
         lines.append("Processes left behind (and killed): %r" %
@@ -579,8 +717,8 @@ def report(meta, results, cost):
     return "\n".join(lines), stats
 
 
-def write(path_md, path_json, meta, results, cost):
-    text, stats = report(meta, results, cost)
+def write(path_md, path_json, meta, results, cost, storm=None):
+    text, stats = report(meta, results, cost, storm)
     print()
     print(text)
     if path_md:
@@ -589,18 +727,25 @@ def write(path_md, path_json, meta, results, cost):
     if path_json:
         with open(path_json, "w") as f:
             json.dump({"meta": meta, "runs": results, "cost": cost,
-                       "summary": stats}, f, indent=1)
+                       "storm": storm or {}, "summary": stats}, f, indent=1)
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--runs", type=int, default=10)
     parser.add_argument("--cost-runs", type=int, default=3,
-                        help="runs of the cost model for up to 10 popups "
+                        help="runs of the cost model for each N up to 30 "
                         "(more popups: one run)")
-    parser.add_argument("--cost-counts", default="1,10,50")
+    parser.add_argument("--cost-counts", default="1,10,30")
+    parser.add_argument("--storm", type=int, default=0, metavar="N",
+                        help="one more run each with N popups kept open")
+    parser.add_argument("--storm-contenders",
+                        default="native,views,bare-sw,chromium",
+                        help="who runs the storm (Qt's default set-up takes "
+                        "minutes and gigabytes for it)")
     parser.add_argument("--contenders",
-                        default="native,views,bare,bare-large,chromium")
+                        default="native,views,bare-sw,bare-sw-large,bare,"
+                        "bare-large,chromium")
     parser.add_argument("--bare",
                         help="the bare Qt WebEngine window's executable")
     parser.add_argument("--output", default=os.path.join(HERE, "RESULTS.md"))
@@ -612,8 +757,12 @@ def main():
     if args.from_json:
         with open(args.from_json) as f:
             saved = json.load(f)
-        write(args.output, None, saved["meta"], saved["runs"], saved["cost"])
+        write(args.output, None, saved["meta"], saved["runs"], saved["cost"],
+              saved.get("storm"))
         return 0
+    # The command as it was given, without what run.sh adds.
+    command = os.environ.get("BENCH_COMMAND") or " ".join(
+        ["bench/bench.py"] + sys.argv[1:])
     args.contenders = args.contenders.split(",")
     counts = args.counts = [int(n) for n in args.cost_counts.split(",") if n]
 
@@ -622,11 +771,13 @@ def main():
     bench = Bench(args)
     results = {c.key: [] for c in bench.contenders}
     cost = {}
+    storm = {}
     try:
         # One warm-up launch each, unrecorded: the first start after a
         # build reads the libraries from disk.
-        for contender in bench.contenders:
-            bench.one_run(contender, 0)
+        if args.runs:
+            for contender in bench.contenders:
+                bench.one_run(contender, 0)
         for number in range(1, args.runs + 1):
             # Each round starts one further along (A B C, B C A, C A B, ...):
             # no contender always follows the same one.
@@ -635,7 +786,7 @@ def main():
                     bench.contenders[:shift]:
                 r = bench.one_run(contender, number)
                 results[contender.key].append(r)
-                print("run %2d %-26s launch %6.0f ms  close %5.0f ms  "
+                print("run %2d %-36s launch %6.0f ms  close %5.0f ms  "
                       "PSS %6.1f / %6.1f MiB  distinct %6.1f / %6.1f MiB  "
                       "(%d processes)" % (
                           number, contender.label, r["launch_ms"],
@@ -643,34 +794,48 @@ def main():
                           r["pss_popups_mib"], r["distinct_shown_mib"],
                           r["distinct_popups_mib"], r["processes"]),
                       flush=True)
-        cost_contenders = [c for c in bench.contenders
-                           if c.key in ("native", "views", "bare",
-                                        "bare-large")]
         for number in range(args.cost_runs):
             for count in counts:
-                # Fifty windows take minutes each: those run once.
-                if count > 10 and number > 0:
+                # Many windows take minutes each in Qt's default set-up:
+                # those run once.
+                if count > 30 and number > 0:
                     continue
-                for contender in cost_contenders:
+                shift = number % len(bench.contenders)
+                for contender in bench.contenders[shift:] + \
+                        bench.contenders[:shift]:
                     r = bench.cost_run(contender, count)
                     cost.setdefault(contender.key, {}).setdefault(
                         count, []).append(r)
-                    print("cost %d %-26s %2d popups: ready %6.0f ms  "
+                    print("cost %d %-36s %3d popups: ready %6.0f ms  "
                           "PSS %6.1f MiB  distinct %6.1f MiB  %d windows  "
-                          "close %5.0f ms" % (
+                          "close %5.0f ms  (%d processes)" % (
                               number + 1, contender.label, count,
                               r["ready_ms"], r["pss_mib"], r["distinct_mib"],
-                              r["windows"], r["close_ms"]), flush=True)
+                              r["windows"], r["close_ms"], r["processes"]),
+                          flush=True)
+        if args.storm:
+            for contender in bench.contenders:
+                if contender.key not in args.storm_contenders.split(","):
+                    continue
+                r = bench.cost_run(contender, args.storm)
+                r["count"] = args.storm
+                storm[contender.key] = r
+                print("storm %-36s %d popups: ready %6.0f ms  PSS %6.1f MiB  "
+                      "distinct %6.1f MiB  close %5.0f ms" % (
+                          contender.label, args.storm, r["ready_ms"],
+                          r["pss_mib"], r["distinct_mib"], r["close_ms"]),
+                      flush=True)
     finally:
         bench.close()
 
     meta = {"labels": {c.key: c.label for c in bench.contenders},
             "runs": args.runs, "cost_runs": args.cost_runs,
+            "command": command,
             "started": started.isoformat(), "machine": platform.machine(),
             "cpus": os.cpu_count(), "load_before": load_before,
             "load_after": os.getloadavg()[0], "versions": versions(),
             "leftovers": bench.leftovers}
-    write(args.output, args.json, meta, results, cost)
+    write(args.output, args.json, meta, results, cost, storm)
     return 0
 
 

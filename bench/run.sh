@@ -36,4 +36,5 @@ cmake --preset bench >&2
 cmake --build --preset bench --parallel "$(nproc)" >&2
 
 export VARNHOLT_BINARY="${BUILD}/varnholt"
+export BENCH_COMMAND="bench/run.sh${*:+ $*}"
 exec python3 "${ROOT}/bench/bench.py" --bare "${BUILD}/bare_window" "$@"

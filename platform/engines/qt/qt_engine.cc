@@ -151,7 +151,10 @@ bool QtEngine::Initialize(const cef_engine::InitParams& params,
   // QT_LOGGING_RULES still overrides this.
   QLoggingCategory::setFilterRules(
       QStringLiteral("qt.webenginecontext.info=false"));
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  // OpenGL only where a GPU draws (qt_rendering.h); on the software path
+  // a shared context would load a GL rasteriser nothing uses.
+  if (ChooseRendering().path == RenderingDecision::Path::kGpu)
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   // Desktops match windows to the installed menu entry, varnholt.desktop:
   // on X11 by the window class, which Qt takes from the application name,
   // on Wayland by the desktop file name. Neither follows the file's name.

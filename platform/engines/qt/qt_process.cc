@@ -1,5 +1,6 @@
 #include "platform/engines/qt/qt_process.h"
 
+#include <dirent.h>
 #include <dlfcn.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -7,8 +8,11 @@
 
 #include <QCoreApplication>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
 
 // Qt's helper executable is nothing but a call of this function, exported by
 // the WebEngine library; it runs Chromium's ContentMain for the process type
@@ -56,6 +60,92 @@ void (*g_probe_disconnect)(void*) = nullptr;
 bool EnvironmentHas(const char* name) {
   const char* set = std::getenv(name);
   return set && *set;
+}
+
+// What Qt printed with before DropNoOpenGLNotes was installed.
+QtMessageHandler g_previous_message_handler = nullptr;
+
+// Passes every message on but the two that say there is no OpenGL, which on
+// the software path without a GL integration is the plan.
+void DropNoOpenGLNotes(QtMsgType type,
+                       const QMessageLogContext& context,
+                       const QString& message) {
+  const QString text = message.trimmed();
+  if (type == QtWarningMsg &&
+      (text == QLatin1String("QXcbIntegration: Cannot create platform OpenGL "
+                             "context, neither GLX nor EGL are enabled") ||
+       text == QLatin1String("No suitable graphics backend found"))) {
+    return;
+  }
+  if (g_previous_message_handler) {
+    g_previous_message_handler(type, context, message);
+    return;
+  }
+  std::fprintf(stderr, "%s\n",
+               qPrintable(qFormatLogMessage(type, context, message)));
+}
+
+// Whether this user may open a GPU: a DRI render node, or NVIDIA's device
+// (its driver draws without DRI).
+bool HasGpuDevice() {
+  if (DIR* dri = opendir("/dev/dri")) {
+    bool found = false;
+    while (dirent* entry = readdir(dri)) {
+      if (std::strncmp(entry->d_name, "renderD", 7) != 0)
+        continue;
+      std::string path = std::string("/dev/dri/") + entry->d_name;
+      if (access(path.c_str(), R_OK | W_OK) == 0) {
+        found = true;
+        break;
+      }
+    }
+    closedir(dri);
+    if (found)
+      return true;
+  }
+  return access("/dev/nvidiactl", R_OK | W_OK) == 0;
+}
+
+// The X protocol's QueryExtension reply, as libxcb hands it over.
+struct QueryExtensionReply {
+  uint8_t response_type;
+  uint8_t pad0;
+  uint16_t sequence;
+  uint32_t length;
+  uint8_t present;
+  uint8_t major_opcode;
+  uint8_t first_event;
+  uint8_t first_error;
+};
+
+// Whether the probe's X server offers one of the extensions through which
+// OpenGL reaches a GPU directly: Mesa's DRI3 and DRI2, NVIDIA's NV-GLX.
+// The requests go out together: one round trip on the open connection.
+bool XServerRendersDirectly() {
+  using Query = unsigned int (*)(void*, uint16_t, const char*);
+  using Reply = QueryExtensionReply* (*)(void*, unsigned int, void**);
+  auto query =
+      reinterpret_cast<Query>(dlsym(g_probe_library, "xcb_query_extension"));
+  auto reply = reinterpret_cast<Reply>(
+      dlsym(g_probe_library, "xcb_query_extension_reply"));
+  if (!query || !reply)
+    return true;  // Cannot tell: leave Qt's default.
+  static const char* const kExtensions[] = {"DRI3", "DRI2", "NV-GLX"};
+  unsigned int cookies[std::size(kExtensions)];
+  for (size_t i = 0; i < std::size(kExtensions); ++i) {
+    cookies[i] = query(g_probe_connection,
+                       static_cast<uint16_t>(std::strlen(kExtensions[i])),
+                       kExtensions[i]);
+  }
+  bool present = false;
+  for (unsigned int cookie : cookies) {
+    QueryExtensionReply* answer = reply(g_probe_connection, cookie, nullptr);
+    if (answer) {
+      present = present || answer->present;
+      std::free(answer);
+    }
+  }
+  return present;
 }
 
 }  // namespace
@@ -192,6 +282,36 @@ bool CanReachDisplay(std::string* message) {
                "\" (is the X server running, and may this user use it?).";
   }
   return reached;
+}
+
+GraphicsFacts ProbeGraphics() {
+  GraphicsFacts facts;
+  facts.gpu_device = HasGpuDevice();
+  // Only an X server Qt will use (the probe's) is asked.
+  if (facts.gpu_device && g_probe_connection)
+    facts.x_direct_rendering = XServerRendersDirectly();
+  return facts;
+}
+
+RenderingDecision ChooseRendering() {
+  RenderingDecision decision =
+      DecideRendering(ReadRenderingEnvironment(), ProbeGraphics());
+  if (decision.path != RenderingDecision::Path::kSoftware)
+    return decision;
+  // Set in the environment, where Qt Quick reads it and the helper
+  // processes inherit it: every process of the tree draws the same way.
+  if (!decision.set_by_user)
+    setenv("QT_QUICK_BACKEND", "software", 1);
+  // Qt WebEngine 6.4 makes an OpenGL context at start-up whatever the path;
+  // on X11 that loads Mesa's rasteriser with LLVM (about 55 MiB resident and
+  // a tenth of a second) for nothing. Without a GL integration there is no
+  // context to make; Qt and WebEngine say so once each, which is expected
+  // here and not passed on.
+  if (!EnvironmentHas("QT_XCB_GL_INTEGRATION")) {
+    setenv("QT_XCB_GL_INTEGRATION", "none", 1);
+    g_previous_message_handler = qInstallMessageHandler(&DropNoOpenGLNotes);
+  }
+  return decision;
 }
 
 void CloseDisplayProbe() {

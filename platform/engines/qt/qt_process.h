@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/engines/qt/qt_rendering.h"
+
 namespace qt_engine {
 
 // Runs one of Chromium's helper processes (renderer, GPU, utility, zygote)
@@ -40,6 +42,15 @@ std::string CurrentExecutablePath();
 // Whether a window system can be reached. When not, |message| says why.
 // A connection it opened stays open until CloseDisplayProbe().
 bool CanReachDisplay(std::string* message);
+
+// What the machine offers for OpenGL, without loading a GL library: its GPU
+// devices and, over the connection CanReachDisplay left open, the X server's
+// direct rendering.
+GraphicsFacts ProbeGraphics();
+
+// Decides how the views are drawn (DecideRendering over this process's
+// environment and ProbeGraphics) and sets it up; called before Qt starts.
+RenderingDecision ChooseRendering();
 
 // Closes the connection CanReachDisplay left open; called once Qt has made
 // its own.
