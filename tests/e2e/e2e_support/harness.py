@@ -33,6 +33,10 @@ ROOT = os.path.dirname(os.path.dirname(E2E))
 
 PAGES = os.path.join(E2E, "pages")
 TEST_USER = os.environ.get("VARNHOLT_TEST_USER", "varnholt-test")
+# What chooses how the shell draws, passed on to it from the tests' own
+# environment.
+RENDERING_VARIABLES = ("QT_QUICK_BACKEND", "QT_XCB_GL_INTEGRATION",
+                       "LIBGL_ALWAYS_SOFTWARE")
 # The body of /download/report.csv.
 REPORT_BYTES = b"".join(b"row %05d,%s\n" % (i, b"x" * 40) for i in range(4000))
 
@@ -490,6 +494,12 @@ class Session:
             "DISPLAY": self.display,
             "LANG": "C.UTF-8",
         }
+        # The rendering path can be forced for a whole run of the tests
+        # (QT_QUICK_BACKEND=rhi ctest ... for the OpenGL path); otherwise
+        # the shell chooses it as it would for a user.
+        for name in RENDERING_VARIABLES:
+            if os.environ.get(name):
+                env[name] = os.environ[name]
         if devtools:
             self.devtools_port = free_port()
             env["QTWEBENGINE_REMOTE_DEBUGGING"] = "127.0.0.1:%d" % (
