@@ -10,7 +10,6 @@ asked of the page itself, over remote debugging."""
 
 import os
 import signal
-import subprocess
 
 import e2e_support
 from e2e_support import wait_for
@@ -60,15 +59,6 @@ class RendererFaultTest(e2e_support.ShellTestCase):
         self.assertNotEqual(main_renderer, other_renderer)
         return run, main, other_window, main_renderer, other_renderer
 
-    def pixel(self, run, name, x, y):
-        path = run.screenshot(name)
-        channels = ",".join("%%[fx:int(255*p{%d,%d}.%s)]" % (x, y, c)
-                            for c in "rgb")
-        value = subprocess.run(
-            ["convert", path, "-format", channels, "info:"],
-            capture_output=True, text=True, check=True).stdout
-        return tuple(int(v) for v in value.split(","))
-
     def kill_and_look(self, run, renderer, dead, alive, name):
         os.kill(renderer, signal.SIGKILL)
         wait_for(lambda: renderer not in self.renderers(run),
@@ -83,7 +73,7 @@ class RendererFaultTest(e2e_support.ShellTestCase):
         # The message stands where the page was (a corner of the window
         # clear of the other one and of the message's text).
         # (Polled: the window manager moves and Qt repaints in their time.)
-        wait_for(lambda: self.pixel(run, name, 1180, 900) == PANEL_GREY, 10,
+        wait_for(lambda: run.pixel(name, 1180, 900) == PANEL_GREY, 10,
                  interval=0.5, what="the stopped-page message")
 
     def test_views_main_renderer_dies_and_the_popup_goes_on(self):
@@ -99,8 +89,8 @@ class RendererFaultTest(e2e_support.ShellTestCase):
         run.wait_caption(main["id"], "Faulty")
         self.assertNotEqual(self.renderer_of(run, self.main_page()),
                             main_renderer)
-        wait_for(lambda: self.pixel(run, "views-main-reloaded", 1180,
-                                    900) != PANEL_GREY, 10, interval=0.5,
+        wait_for(lambda: run.pixel("views-main-reloaded", 1180, 900) !=
+                 PANEL_GREY, 10, interval=0.5,
                  what="the page in place of the message")
         self.close_and_expect_exit(run, [main["id"], popup["id"]])
 

@@ -356,6 +356,17 @@ class Run:
                         "root", path], check=True)
         return path
 
+    def pixel(self, name, x, y):
+        """The colour (r, g, b) of the display at |x|, |y|, from a
+        screenshot saved as |name|."""
+        path = self.screenshot(name)
+        channels = ",".join("%%[fx:int(255*p{%d,%d}.%s)]" % (x, y, c)
+                            for c in "rgb")
+        value = subprocess.run(
+            ["convert", path, "-format", channels, "info:"],
+            capture_output=True, text=True, check=True).stdout
+        return tuple(int(v) for v in value.split(","))
+
     # --- page text through remote debugging --------------------------------
 
     def devtools_targets(self):
