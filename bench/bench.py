@@ -496,6 +496,11 @@ the tree once (page frame numbers from /proc/PID/pagemap), whoever else maps
 it, and is the figure to compare memory by. Chromium starts with a fresh
 profile each run (`--user-data-dir` in a new folder, `--no-first-run` and the
 switches that keep it off the network), through Debian's launcher script.
+varnholt chooses its rendering path by itself (on Xvfb: Qt Quick's software
+scene graph without OpenGL); the bare window runs once on that path (told by
+`QT_QUICK_BACKEND=software QT_XCB_GL_INTEGRATION=none`, the engine's floor)
+and once as Qt sets it up by default (each view through OpenGL, here Mesa's
+llvmpipe: what a Qt developer would ship).
 """ % POPUPS
 
 

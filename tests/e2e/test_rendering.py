@@ -5,6 +5,7 @@ loads no OpenGL rasteriser; a QT_QUICK_BACKEND the user gives wins either
 way; the page is drawn on both paths (screenshots in the artifacts); and a
 page that asks for WebGL gets a context or a clean refusal, and goes on."""
 
+import contextlib
 import os
 
 import e2e_support
@@ -35,20 +36,30 @@ def mapped(pid):
 
 class RenderingTest(e2e_support.ShellTestCase):
 
+    def effective(self, chosen):
+        """The QT_QUICK_BACKEND a run given |chosen| (None: nothing) gets:
+        the tests' own environment may force a path for every run."""
+        return chosen or os.environ.get("QT_QUICK_BACKEND") or None
+
     def expected_software(self, chosen):
-        """Whether a run given QT_QUICK_BACKEND=|chosen| (None: not given
-        by the test) draws in software: on Xvfb the shell finds no direct
-        rendering, unless the tests' own environment forces a path."""
-        chosen = chosen or os.environ.get("QT_QUICK_BACKEND")
+        """Whether a run given QT_QUICK_BACKEND=|chosen| draws in software:
+        on Xvfb the shell finds no direct rendering."""
+        chosen = self.effective(chosen)
         return chosen == "software" if chosen else True
 
-    def start_page(self, page, title, chosen, *switches):
+    @contextlib.contextmanager
+    def one_run(self, page, title, chosen):
+        """A Views window on |page| captioned |title|..., given
+        QT_QUICK_BACKEND=|chosen| (None: nothing); a run the block leaves
+        behind is killed, so that the next row starts on an empty display."""
         env = {"QT_QUICK_BACKEND": chosen} if chosen else {}
         run = self.start("--url=" + self.session.server.url(page),
-                         "--use-views", *switches, env=env)
-        window = run.window_named(lambda name: name.startswith(title),
-                                  what="the page's window")
-        return run, window
+                         "--use-views", env=env)
+        try:
+            yield run, run.window_named(lambda name: name.startswith(title),
+                                        what="the page's window")
+        finally:
+            run.kill()
 
     def page_point(self, window, dx, dy):
         """A point of the display inside |window|'s page, from its corner
@@ -59,9 +70,9 @@ class RenderingTest(e2e_support.ShellTestCase):
 
     def test_every_process_takes_the_same_path_and_the_page_is_drawn(self):
         for chosen in (None, "rhi", "software"):
-            with self.subTest(QT_QUICK_BACKEND=chosen):
+            with self.subTest(QT_QUICK_BACKEND=chosen), self.one_run(
+                    "webgl.html", "WebGL: ", chosen) as (run, window):
                 software = self.expected_software(chosen)
-                run, window = self.start_page("webgl.html", "WebGL: ", chosen)
                 browser = run.browser_pid()
                 helpers = wait_for(
                     lambda: [p["pid"] for p in run.processes()
@@ -73,7 +84,7 @@ class RenderingTest(e2e_support.ShellTestCase):
                     if software:
                         self.assertEqual(backend, "software", pid)
                     else:
-                        self.assertEqual(backend, chosen, pid)
+                        self.assertEqual(backend, self.effective(chosen), pid)
                 libraries = [name for name in GL_LIBRARIES
                              if name in mapped(browser)]
                 if software:
@@ -91,8 +102,8 @@ class RenderingTest(e2e_support.ShellTestCase):
 
     def test_a_page_asking_for_webgl_gets_a_context_or_a_clean_refusal(self):
         for chosen in (None, "rhi"):
-            with self.subTest(QT_QUICK_BACKEND=chosen):
-                run, window = self.start_page("webgl.html", "WebGL: ", chosen)
+            with self.subTest(QT_QUICK_BACKEND=chosen), self.one_run(
+                    "webgl.html", "WebGL: ", chosen) as (run, window):
                 answer = wait_for(
                     lambda: [w["name"] for w in run.windows()
                              if w["name"].endswith(", still running")],
