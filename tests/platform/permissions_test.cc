@@ -1,0 +1,237 @@
+#include "platform/core/permissions.h"
+
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "tests/support/rows.h"
+
+namespace {
+
+using test_support::operator<<;
+
+using cef_internal::IsAskedPermission;
+using cef_internal::OriginForDisplay;
+using cef_internal::PermissionAnswer;
+using cef_internal::PermissionAnswers;
+using cef_internal::PermissionDecision;
+using cef_internal::PermissionKind;
+using cef_internal::PermissionQuestion;
+
+struct QuestionCase {
+  const char* name;
+  std::string origin;
+  PermissionKind kind;
+  std::u16string question;
+  // Asked at all; the others are refused without a question.
+  bool asked;
+};
+
+class PermissionQuestionTest : public ::testing::TestWithParam<QuestionCase> {
+};
+
+TEST_P(PermissionQuestionTest, NamesWhoAsksAndWhat) {
+  const QuestionCase& c = GetParam();
+  EXPECT_EQ(PermissionQuestion(c.origin, c.kind), c.question);
+  EXPECT_EQ(IsAskedPermission(c.kind), c.asked);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds,
+    PermissionQuestionTest,
+    ::testing::Values(
+        QuestionCase{"Notifications", "http://127.0.0.1:8731/",
+                     PermissionKind::kNotifications,
+                     u"127.0.0.1:8731 wants to show notifications", true},
+        QuestionCase{"Location", "https://maps.example.org/",
+                     PermissionKind::kLocation,
+                     u"maps.example.org wants to know your location", true},
+        QuestionCase{"Camera", "https://meet.example.org:8443/room/7",
+                     PermissionKind::kCamera,
+                     u"meet.example.org:8443 wants to use your camera", true},
+        QuestionCase{"Microphone", "https://meet.example.org/",
+                     PermissionKind::kMicrophone,
+                     u"meet.example.org wants to use your microphone", true},
+        QuestionCase{"CameraAndMicrophone", "https://meet.example.org/",
+                     PermissionKind::kCameraAndMicrophone,
+                     u"meet.example.org wants to use your camera and "
+                     u"microphone",
+                     true},
+        QuestionCase{"ScreenIsNotAsked", "https://meet.example.org/",
+                     PermissionKind::kScreenCapture,
+                     u"meet.example.org wants to share your screen", false},
+        QuestionCase{"PointerLockIsNotAsked", "https://game.example/",
+                     PermissionKind::kPointerLock,
+                     u"game.example wants to hide and capture your mouse "
+                     u"pointer",
+                     false},
+        QuestionCase{"ClipboardIsNotAsked", "https://docs.example/",
+                     PermissionKind::kClipboardRead,
+                     u"docs.example wants to see text and images copied to "
+                     u"the clipboard",
+                     false},
+        QuestionCase{"NoHostToName", "data:text/html,x",
+                     PermissionKind::kNotifications,
+                     u"This page wants to show notifications", true}),
+    test_support::RowName());
+
+struct OriginCase {
+  const char* name;
+  std::string url;
+  std::u16string shown;
+  std::string key;
+};
+
+class OriginTest : public ::testing::TestWithParam<OriginCase> {};
+
+TEST_P(OriginTest, IsShownAndKeptByOrigin) {
+  const OriginCase& c = GetParam();
+  EXPECT_EQ(OriginForDisplay(c.url), c.shown);
+  EXPECT_EQ(PermissionAnswers::Key(c.url), c.key);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Origins,
+    OriginTest,
+    ::testing::Values(
+        OriginCase{"HttpWithPort", "http://127.0.0.1:8731/a?b#c",
+                   u"127.0.0.1:8731", "http://127.0.0.1:8731"},
+        OriginCase{"HttpsDefaultPort", "https://Example.ORG:443/",
+                   u"example.org", "https://example.org:443"},
+        OriginCase{"HttpsNoPort", "https://example.org", u"example.org",
+                   "https://example.org:443"},
+        OriginCase{"UserNameIsNoPartOfIt", "https://mallory@bank.example/",
+                   u"bank.example", "https://bank.example:443"},
+        OriginCase{"OtherSchemeKeepsIt", "wss://chat.example/socket",
+                   u"wss://chat.example", "wss://chat.example:443"},
+        OriginCase{"Ipv6", "http://[::1]:8080/", u"[::1]:8080",
+                   "http://[::1]:8080"},
+        OriginCase{"NotAPort", "http://example.org:80x/", u"", ""},
+        OriginCase{"NoHost", "file:///home/user/page.html", u"", ""},
+        OriginCase{"Data", "data:text/html,hello", u"", ""},
+        OriginCase{"Empty", "", u"", ""}),
+    test_support::RowName());
+
+// A run's answers, given in order, and what a request then becomes.
+struct DecisionCase {
+  const char* name;
+  std::vector<std::pair<PermissionKind, PermissionAnswer>> answered;
+  std::string origin;
+  PermissionKind kind;
+  bool available;
+  PermissionDecision decision;
+};
+
+class PermissionDecisionTest : public ::testing::TestWithParam<DecisionCase> {
+};
+
+TEST_P(PermissionDecisionTest, FollowsTheUsersAnswers) {
+  const DecisionCase& c = GetParam();
+  PermissionAnswers answers;
+  for (const auto& [kind, answer] : c.answered)
+    answers.Remember("https://meet.example.org/room", kind, answer);
+  EXPECT_EQ(answers.Decide(c.origin, c.kind, c.available), c.decision);
+}
+
+constexpr auto kAllow = PermissionAnswer::kAllow;
+constexpr auto kBlock = PermissionAnswer::kBlock;
+constexpr auto kCamera = PermissionKind::kCamera;
+constexpr auto kMicrophone = PermissionKind::kMicrophone;
+constexpr auto kBoth = PermissionKind::kCameraAndMicrophone;
+constexpr auto kNotifications = PermissionKind::kNotifications;
+const char kSite[] = "https://meet.example.org:443/other/page";
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers,
+    PermissionDecisionTest,
+    ::testing::Values(
+        DecisionCase{"FirstRequestIsAsked", {}, kSite, kNotifications, true,
+                     PermissionDecision::kAsk},
+        DecisionCase{"AllowHoldsForTheOrigin",
+                     {{kNotifications, kAllow}},
+                     kSite,
+                     kNotifications,
+                     true,
+                     PermissionDecision::kAllow},
+        DecisionCase{"BlockHoldsForTheOrigin",
+                     {{kNotifications, kBlock}},
+                     kSite,
+                     kNotifications,
+                     true,
+                     PermissionDecision::kBlock},
+        DecisionCase{"TheLastAnswerCounts",
+                     {{kCamera, kBlock}, {kCamera, kAllow}},
+                     kSite,
+                     kCamera,
+                     true,
+                     PermissionDecision::kAllow},
+        DecisionCase{"OnlyForThatKind",
+                     {{kNotifications, kAllow}},
+                     kSite,
+                     PermissionKind::kLocation,
+                     true,
+                     PermissionDecision::kAsk},
+        DecisionCase{"OnlyForThatOrigin",
+                     {{kNotifications, kAllow}},
+                     "https://evil.example/",
+                     kNotifications,
+                     true,
+                     PermissionDecision::kAsk},
+        DecisionCase{"AnotherPortIsAnotherOrigin",
+                     {{kNotifications, kAllow}},
+                     "https://meet.example.org:8443/",
+                     kNotifications,
+                     true,
+                     PermissionDecision::kAsk},
+        DecisionCase{"HttpIsAnotherOrigin",
+                     {{kNotifications, kAllow}},
+                     "http://meet.example.org/",
+                     kNotifications,
+                     true,
+                     PermissionDecision::kAsk},
+        DecisionCase{"NotAvailableIsBlockedUnasked", {}, kSite, kNotifications,
+                     false, PermissionDecision::kBlock},
+        DecisionCase{"NotAvailableBeatsAnAllow",
+                     {{kNotifications, kAllow}},
+                     kSite,
+                     kNotifications,
+                     false,
+                     PermissionDecision::kBlock},
+        DecisionCase{"KindsNeverAskedAreBlocked", {}, kSite,
+                     PermissionKind::kScreenCapture, true,
+                     PermissionDecision::kBlock},
+        DecisionCase{"NoOriginIsBlocked", {}, "data:text/html,x",
+                     kNotifications, true, PermissionDecision::kBlock},
+        DecisionCase{"BothAllowedTogether",
+                     {{kBoth, kAllow}},
+                     kSite,
+                     kMicrophone,
+                     true,
+                     PermissionDecision::kAllow},
+        DecisionCase{"BothBlockedTogether",
+                     {{kBoth, kBlock}},
+                     kSite,
+                     kCamera,
+                     true,
+                     PermissionDecision::kBlock},
+        DecisionCase{"BothWhenEachWasAllowed",
+                     {{kCamera, kAllow}, {kMicrophone, kAllow}},
+                     kSite,
+                     kBoth,
+                     true,
+                     PermissionDecision::kAllow},
+        DecisionCase{"BothAskedWhenOneIsUnknown",
+                     {{kCamera, kAllow}},
+                     kSite,
+                     kBoth,
+                     true,
+                     PermissionDecision::kAsk},
+        DecisionCase{"BothBlockedWhenOneIsBlocked",
+                     {{kCamera, kAllow}, {kMicrophone, kBlock}},
+                     kSite,
+                     kBoth,
+                     true,
+                     PermissionDecision::kBlock}),
+    test_support::RowName());
+
+}  // namespace
