@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineNewWindowRequest>
+#include <QWebEngineNotification>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 
@@ -16,7 +17,10 @@
 #include <cstdlib>
 #include <utility>
 
+#include "platform/core/permissions.h"
 #include "platform/engines/qt/qt_blocked_close.h"
+#include "platform/engines/qt/qt_notifications.h"
+#include "platform/engines/qt/qt_permissions.h"
 #include "platform/engines/qt/qt_print.h"
 #include "platform/engines/qt/qt_process.h"
 #include "platform/engines/qt/qt_sandbox.h"
@@ -200,6 +204,19 @@ bool QtEngine::Initialize(const cef_engine::InitParams& params,
         if (downloads_)
           downloads_->KeepDialogSettingsPrivate();
       });
+  notifications_ = std::make_unique<DesktopNotifications>(
+      [this](const QUrl& origin) { RaiseWindowOf(origin); });
+  profile_->setNotificationPresenter(
+      [this](std::unique_ptr<QWebEngineNotification> notification) {
+        if (notifications_)
+          notifications_->Present(std::move(notification));
+      });
+  permissions_ = std::make_unique<PermissionRequests>(
+      notifications_.get(), [this](BrowserId id) -> TopLevelWindow* {
+        Browser* browser = FindBrowser(id);
+        Window* window = browser ? FindWindow(browser->window) : nullptr;
+        return window ? window->widget : nullptr;
+      });
 
   while (!early_tasks_.empty()) {
     PostTask(std::move(early_tasks_.front()));
@@ -251,6 +268,9 @@ void QtEngine::Shutdown() {
     window.widget->deleteLater();
   windows_.clear();
   downloads_.reset();
+  permissions_.reset();
+  profile_->setNotificationPresenter(nullptr);
+  notifications_.reset();
   // Pages must be gone before their profile, and both before the
   // application, whose end stops Chromium and its helper processes.
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -274,6 +294,9 @@ void QtEngine::CreateWindow(WindowId id,
       browser->page->window_dialogs().OnCloseRequested();
     if (downloads_)
       downloads_->CancelPendingForBrowser(window->second.browser);
+    // Its page's questions too: nobody is there to answer them.
+    if (permissions_)
+      permissions_->OnCloseRequested(window->second.browser);
     observer_->OnWindowCloseRequested(id);
   });
   widget->SetCaption(QString::fromStdU16String(params.title));
@@ -393,6 +416,8 @@ void QtEngine::AttachBrowser(BrowserId browser_id, WindowId window_id) {
   window->browser = browser_id;
   browser->window = window_id;
   ShowPageState(browser_id);
+  if (permissions_)
+    permissions_->OnShown(browser_id);
   // A popup's page may have its title before it has a window.
   FollowTitle(browser_id);
 }
@@ -452,6 +477,8 @@ void QtEngine::DestroyBrowser(BrowserId id) {
     return;
   if (downloads_)
     downloads_->CancelPendingForBrowser(id);
+  if (permissions_)
+    permissions_->Forget(id);
   DisposeBrowser(id, it->second);
   browsers_.erase(it);
 }
@@ -570,6 +597,8 @@ void QtEngine::ConnectPage(BrowserId id, Browser* browser) {
     if (downloads_)
       downloads_->KeepDialogSettingsPrivate();
   });
+  if (permissions_)
+    permissions_->Watch(id, page);
   page->set_on_unload_refused([this, id, page] {
     page->window_dialogs().SetClosing(false);
     PostTask([this, id] {
@@ -693,6 +722,24 @@ void QtEngine::ShowPageState(BrowserId id) {
         if (Browser* stopped = FindBrowser(id))
           stopped->page->triggerAction(QWebEnginePage::Reload);
       }));
+}
+
+void QtEngine::RaiseWindowOf(const QUrl& origin) {
+  const std::string wanted = cef_internal::PermissionAnswers::Key(
+      origin.toString(QUrl::FullyEncoded).toStdString());
+  for (auto& [id, browser] : browsers_) {
+    Window* window = FindWindow(browser.window);
+    if (!window || wanted.empty() ||
+        cef_internal::PermissionAnswers::Key(UrlText(browser.page->url())) !=
+            wanted) {
+      continue;
+    }
+    if (window->widget->isMinimized())
+      window->widget->showNormal();
+    window->widget->raise();
+    window->widget->activateWindow();
+    return;
+  }
 }
 
 void QtEngine::DisposeBrowser(BrowserId id, Browser& browser) {

@@ -37,6 +37,10 @@
 // - Printing: window.print() returns to the page at once whatever the
 //   engine does, so the print dialog opens without a loop of its own
 //   (qt_print.h); Ctrl+P that the page leaves alone prints too.
+// - Permission requests (notifications, location, camera, microphone) are
+//   asked in a bar of the page's window and answered for the run
+//   (qt_permissions.h); notifications go to the desktop's notification
+//   service (qt_notifications.h).
 
 #ifndef PLATFORM_ENGINES_QT_QT_ENGINE_H_
 #define PLATFORM_ENGINES_QT_QT_ENGINE_H_
@@ -53,6 +57,7 @@
 
 class QApplication;
 class QObject;
+class QUrl;
 class QWebEngineLoadingInfo;
 class QWebEngineNewWindowRequest;
 class QWebEngineProfile;
@@ -60,7 +65,9 @@ class QWebEngineView;
 
 namespace qt_engine {
 
+class DesktopNotifications;
 class EnginePage;
+class PermissionRequests;
 class PrintManager;
 class TopLevelWindow;
 
@@ -159,6 +166,10 @@ class QtEngine : public cef_engine::Engine {
   // whichever the browser's state asks for.
   void ShowPageState(cef_engine::BrowserId browser);
 
+  // Raises a window that shows a page of |origin| (a notification of the
+  // page was clicked).
+  void RaiseWindowOf(const QUrl& origin);
+
   // Deletes the Qt objects of browser |id| without further reports.
   void DisposeBrowser(cef_engine::BrowserId id, Browser& browser);
 
@@ -183,6 +194,9 @@ class QtEngine : public cef_engine::Engine {
   // Made by Initialize, ended by Shutdown.
   std::unique_ptr<DownloadManager> downloads_;
   std::unique_ptr<PrintManager> print_;
+  // Made by Initialize, ended by Shutdown before the profile.
+  std::unique_ptr<DesktopNotifications> notifications_;
+  std::unique_ptr<PermissionRequests> permissions_;
   PendingPopup pending_popup_;
 };
 

@@ -110,6 +110,10 @@ void TopLevelWindow::SetStoppedPage(QWidget* panel) {
   ShowCaption();
 }
 
+void TopLevelWindow::AddBar(QWidget* bar) {
+  static_cast<QVBoxLayout*>(layout())->insertWidget(0, bar);
+}
+
 void TopLevelWindow::ShowCaption() {
   QString caption = stopped_page_ ? StoppedPageCaption(caption_) : caption_;
   // Qt drops a lone "[*]" from captions and turns "[*][*]" into "[*]".

@@ -37,6 +37,11 @@ class TopLevelWindow : public QWidget {
   void SetStoppedPage(QWidget* panel);
   bool showing_stopped_page() const { return stopped_page_ != nullptr; }
 
+  // Shows |bar| across the top of the window, above the content (a
+  // question of the window's page); the window owns it, and deleting it
+  // takes it away.
+  void AddBar(QWidget* bar);
+
  protected:
   // QWidget:
   void closeEvent(QCloseEvent* event) override;
