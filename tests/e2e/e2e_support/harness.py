@@ -488,6 +488,11 @@ class Session:
     def command(self, args, env):
         """The command line that runs the executable with |args| and exactly
         the environment |env|, as the test user when there is one."""
+        return self.user_command([self.binary] + list(args), env)
+
+    def user_command(self, argv, env):
+        """The command line that runs |argv| with exactly the environment
+        |env|, as the test user when there is one."""
         prefix = []
         if self.as_other_user:
             runuser = shutil.which("runuser") or "/usr/sbin/runuser"
@@ -495,7 +500,7 @@ class Session:
         # runuser sets HOME and friends from the user's entry: the run's
         # environment is set again after it.
         return prefix + ["/usr/bin/env", "-i"] + [
-            "%s=%s" % item for item in env.items()] + [self.binary] + list(args)
+            "%s=%s" % item for item in env.items()] + list(argv)
 
     def environment(self, devtools=False):
         env = {
