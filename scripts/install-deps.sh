@@ -22,6 +22,11 @@ PACKAGES=(
   python3
   # pdftotext, which reads what the end-to-end tests print to a file.
   poppler-utils
+  # Desktop notifications in the end-to-end tests: a message bus of the
+  # test's own, its monitor, and a real notification service on it.
+  dbus-daemon
+  dbus-bin
+  notification-daemon
   # The desktop files and the Debian package (packaging/): their validators,
   # dpkg-shlibdeps for the package's dependencies, and Debian's checker.
   desktop-file-utils
