@@ -2,72 +2,11 @@
 
 #include <optional>
 
-#include "platform/base/utf.h"
+#include "platform/core/origins.h"
 
 namespace cef_internal {
 
 namespace {
-
-struct Origin {
-  std::string scheme;
-  std::string host;
-  // 0: the scheme's default port.
-  int port = 0;
-};
-
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z')
-      c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
-int DefaultPort(std::string_view scheme) {
-  if (scheme == "http" || scheme == "ws")
-    return 80;
-  if (scheme == "https" || scheme == "wss")
-    return 443;
-  return 0;
-}
-
-// The origin of a hierarchical address ("scheme://[user@]host[:port]/...").
-std::optional<Origin> OriginOf(std::string_view url) {
-  const size_t colon = url.find("://");
-  if (colon == std::string_view::npos || colon == 0)
-    return std::nullopt;
-  Origin origin;
-  origin.scheme = Lower(url.substr(0, colon));
-  std::string_view authority = url.substr(colon + 3);
-  authority = authority.substr(0, authority.find_first_of("/?#"));
-  if (const size_t at = authority.rfind('@'); at != std::string_view::npos)
-    authority.remove_prefix(at + 1);
-  std::string_view port_text;
-  const size_t close = authority.rfind(']');
-  const size_t port_colon = authority.rfind(':');
-  if (port_colon != std::string_view::npos &&
-      (close == std::string_view::npos || port_colon > close)) {
-    port_text = authority.substr(port_colon + 1);
-    authority = authority.substr(0, port_colon);
-  }
-  if (authority.empty())
-    return std::nullopt;
-  origin.host = Lower(authority);
-  if (!port_text.empty()) {
-    int port = 0;
-    for (char c : port_text) {
-      if (c < '0' || c > '9' || port > 65535)
-        return std::nullopt;
-      port = port * 10 + (c - '0');
-    }
-    if (port > 65535)
-      return std::nullopt;
-    if (port != DefaultPort(origin.scheme))
-      origin.port = port;
-  }
-  return origin;
-}
 
 const char16_t* WantsTo(PermissionKind kind) {
   switch (kind) {
@@ -123,25 +62,12 @@ std::u16string PermissionQuestion(std::string_view origin,
   return who + u" wants to " + WantsTo(kind);
 }
 
-std::u16string OriginForDisplay(std::string_view url) {
-  const std::optional<Origin> origin = OriginOf(url);
-  if (!origin)
-    return std::u16string();
-  std::string text;
-  if (origin->scheme != "http" && origin->scheme != "https")
-    text = origin->scheme + "://";
-  text += origin->host;
-  if (origin->port != 0)
-    text += ":" + std::to_string(origin->port);
-  return platform_base::Utf8ToUtf16(text);
-}
-
 PermissionDecision PermissionAnswers::Decide(std::string_view origin,
                                              PermissionKind kind,
                                              bool available) const {
   if (!IsAskedPermission(kind) || !available)
     return PermissionDecision::kBlock;
-  const std::string key = Key(origin);
+  const std::string key = OriginKey(origin);
   // A page without an origin of its own cannot be told apart from any
   // other: it is never asked about.
   if (key.empty())
@@ -173,7 +99,7 @@ PermissionDecision PermissionAnswers::Decide(std::string_view origin,
 void PermissionAnswers::Remember(std::string_view origin,
                                  PermissionKind kind,
                                  PermissionAnswer answer) {
-  const std::string key = Key(origin);
+  const std::string key = OriginKey(origin);
   if (key.empty() || !IsAskedPermission(kind))
     return;
   if (kind == PermissionKind::kCameraAndMicrophone) {
@@ -182,15 +108,6 @@ void PermissionAnswers::Remember(std::string_view origin,
     return;
   }
   answers_[{key, kind}] = answer;
-}
-
-// static
-std::string PermissionAnswers::Key(std::string_view url) {
-  const std::optional<Origin> origin = OriginOf(url);
-  if (!origin)
-    return std::string();
-  int port = origin->port ? origin->port : DefaultPort(origin->scheme);
-  return origin->scheme + "://" + origin->host + ":" + std::to_string(port);
 }
 
 }  // namespace cef_internal

@@ -51,15 +51,11 @@ enum class PermissionDecision {
 // refused without asking.
 bool IsAskedPermission(PermissionKind kind);
 
-// The question for |kind|, naming who asks ("127.0.0.1:8731 wants to show
-// notifications"); |origin| is the requesting page's address or origin.
+// The question for |kind|, naming who asks as browsers show an origin
+// ("127.0.0.1:8731 wants to show notifications"); |origin| is the
+// requesting page's address or origin.
 std::u16string PermissionQuestion(std::string_view origin,
                                   PermissionKind kind);
-
-// The origin of |url| as a question or a notification names it:
-// "example.org", "127.0.0.1:8731" (no scheme for http and https, no
-// default port, no user name); empty when it has no host to show.
-std::u16string OriginForDisplay(std::string_view url);
 
 // The texts of the question bar's controls, with their access keys.
 inline constexpr char16_t kPermissionAllowLabel[] = u"&Allow";
@@ -85,10 +81,6 @@ class PermissionAnswers {
   void Remember(std::string_view origin,
                 PermissionKind kind,
                 PermissionAnswer answer);
-
-  // The origin under which answers are kept: scheme, host and port of
-  // |url| ("https://example.org:443"); empty for an address without one.
-  static std::string Key(std::string_view url);
 
  private:
   std::map<std::pair<std::string, PermissionKind>, PermissionAnswer>

@@ -1,7 +1,7 @@
 #include "platform/core/sign_in.h"
 
 #include "platform/base/utf.h"
-#include "platform/core/permissions.h"
+#include "platform/core/origins.h"
 
 namespace cef_internal {
 
@@ -126,7 +126,7 @@ void SignInPolicy::OnNewDocument() {
 SignInPolicy::Space SignInPolicy::SpaceOf(const SignInChallenge& challenge) {
   if (challenge.proxy)
     return {true, challenge.proxy_host, challenge.realm};
-  return {false, PermissionAnswers::Key(challenge.url), challenge.realm};
+  return {false, OriginKey(challenge.url), challenge.realm};
 }
 
 }  // namespace cef_internal

@@ -11,7 +11,6 @@ namespace {
 using test_support::operator<<;
 
 using cef_internal::IsAskedPermission;
-using cef_internal::OriginForDisplay;
 using cef_internal::PermissionAnswer;
 using cef_internal::PermissionAnswers;
 using cef_internal::PermissionDecision;
@@ -73,43 +72,6 @@ INSTANTIATE_TEST_SUITE_P(
         QuestionCase{"NoHostToName", "data:text/html,x",
                      PermissionKind::kNotifications,
                      u"This page wants to show notifications", true}),
-    test_support::RowName());
-
-struct OriginCase {
-  const char* name;
-  std::string url;
-  std::u16string shown;
-  std::string key;
-};
-
-class OriginTest : public ::testing::TestWithParam<OriginCase> {};
-
-TEST_P(OriginTest, IsShownAndKeptByOrigin) {
-  const OriginCase& c = GetParam();
-  EXPECT_EQ(OriginForDisplay(c.url), c.shown);
-  EXPECT_EQ(PermissionAnswers::Key(c.url), c.key);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Origins,
-    OriginTest,
-    ::testing::Values(
-        OriginCase{"HttpWithPort", "http://127.0.0.1:8731/a?b#c",
-                   u"127.0.0.1:8731", "http://127.0.0.1:8731"},
-        OriginCase{"HttpsDefaultPort", "https://Example.ORG:443/",
-                   u"example.org", "https://example.org:443"},
-        OriginCase{"HttpsNoPort", "https://example.org", u"example.org",
-                   "https://example.org:443"},
-        OriginCase{"UserNameIsNoPartOfIt", "https://mallory@bank.example/",
-                   u"bank.example", "https://bank.example:443"},
-        OriginCase{"OtherSchemeKeepsIt", "wss://chat.example/socket",
-                   u"wss://chat.example", "wss://chat.example:443"},
-        OriginCase{"Ipv6", "http://[::1]:8080/", u"[::1]:8080",
-                   "http://[::1]:8080"},
-        OriginCase{"NotAPort", "http://example.org:80x/", u"", ""},
-        OriginCase{"NoHost", "file:///home/user/page.html", u"", ""},
-        OriginCase{"Data", "data:text/html,hello", u"", ""},
-        OriginCase{"Empty", "", u"", ""}),
     test_support::RowName());
 
 // A run's answers, given in order, and what a request then becomes.

@@ -17,7 +17,7 @@
 #include <cstdlib>
 #include <utility>
 
-#include "platform/core/permissions.h"
+#include "platform/core/origins.h"
 #include "platform/engines/qt/qt_blocked_close.h"
 #include "platform/engines/qt/qt_notifications.h"
 #include "platform/engines/qt/qt_permissions.h"
@@ -725,12 +725,12 @@ void QtEngine::ShowPageState(BrowserId id) {
 }
 
 void QtEngine::RaiseWindowOf(const QUrl& origin) {
-  const std::string wanted = cef_internal::PermissionAnswers::Key(
+  const std::string wanted = cef_internal::OriginKey(
       origin.toString(QUrl::FullyEncoded).toStdString());
   for (auto& [id, browser] : browsers_) {
     Window* window = FindWindow(browser.window);
     if (!window || wanted.empty() ||
-        cef_internal::PermissionAnswers::Key(UrlText(browser.page->url())) !=
+        cef_internal::OriginKey(UrlText(browser.page->url())) !=
             wanted) {
       continue;
     }

@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "platform/core/permissions.h"
+#include "platform/core/origins.h"
 
 namespace qt_engine {
 
