@@ -24,6 +24,7 @@
 #include "platform/engines/qt/qt_print.h"
 #include "platform/engines/qt/qt_process.h"
 #include "platform/engines/qt/qt_sandbox.h"
+#include "platform/engines/qt/qt_sign_in.h"
 #include "platform/engines/qt/qt_stopped_page.h"
 #include "platform/engines/qt/qt_urls.h"
 #include "platform/engines/qt/qt_widgets.h"
@@ -599,6 +600,7 @@ void QtEngine::ConnectPage(BrowserId id, Browser* browser) {
   });
   if (permissions_)
     permissions_->Watch(id, page);
+  WatchSignIn(page, &page->window_dialogs());
   page->set_on_unload_refused([this, id, page] {
     page->window_dialogs().SetClosing(false);
     PostTask([this, id] {
