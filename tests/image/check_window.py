@@ -412,11 +412,14 @@ def case_title(checks, wine, build):
                             "put_Bounds 0,0,640,480")
             # The page's dialogs are the program's; everything else stays
             # the runtime's own: its print preview (window.print(),
-            # Ctrl+P), its keys, its context menu. No later settings
-            # interface is asked for (the one that turns the browser's keys
-            # off, for one).
+            # Ctrl+P), its keys, its context menu, its permission prompt
+            # and its sign-in dialog (a handler of PermissionRequested
+            # would be a call the runtime does not expect). No later
+            # settings interface is asked for (the one that turns the
+            # browser's keys off, for one).
             checks.check(name + ": settings changed (only the script "
-                         "dialogs: printing and keys stay the runtime's)",
+                         "dialogs: printing, keys, permission prompts and "
+                         "sign-in stay the runtime's)",
                          [line for line in run.log()
                           if line.startswith("Settings ")],
                          ["Settings put_AreDefaultScriptDialogsEnabled 0"])

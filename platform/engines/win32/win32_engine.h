@@ -19,6 +19,15 @@
 // - Each run keeps its browser data in a folder of its own, removed at exit
 //   once the runtime's browser process has ended (runtime.h); the next
 //   start removes those of runs that were killed (user_data_folders.h).
+// - Permission requests (notifications, location, camera, microphone) and
+//   HTTP sign-in are the runtime's own: it asks with its own prompt and
+//   sign-in dialog when no handler takes its PermissionRequested and
+//   BasicAuthenticationRequested events, and keeps the answers in the
+//   run's browser data folder, so for the run only. The binary interface
+//   declared here (webview2.h) has neither the permission request's
+//   arguments nor the interface that raises the sign-in event, so the
+//   rules the Linux build follows (platform/core/permissions.h, sign_in.h)
+//   are not applied; nothing switches the runtime's prompts off.
 
 #ifndef PLATFORM_ENGINES_WIN32_WIN32_ENGINE_H_
 #define PLATFORM_ENGINES_WIN32_WIN32_ENGINE_H_
