@@ -12,9 +12,11 @@
 //   exported function that could be overridden, lets the answer come
 //   later. So the dialog waits in a nested event loop
 //   (WindowDialogs::Exec), and while it is open every page pauses, as
-//   with a page's alert (qt_page_dialogs.h has the measurement); a close
-//   request on the window dismisses it, as cancelled, and the close goes
-//   on.
+//   with a page's alert. Measured with a page polling its server every
+//   0.3 s in another window: 10 requests in 3 s before, 0 in 5 s while the
+//   dialog was open, the queued ones flushed once it was cancelled. A
+//   close request on the window dismisses it, as cancelled, and the close
+//   goes on.
 // - Qt hands over an authenticator that already carries the realm: left as
 //   it is, it counts as an answer with an empty user name and password,
 //   which Chromium sends and, refused, asks for again (31 times, then
