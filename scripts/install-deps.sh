@@ -40,6 +40,10 @@ PACKAGES=(
   g++-mingw-w64-x86-64
   binutils-mingw-w64-x86-64
   wine64
+  # ... and the Windows Installer packages of both, built and read back
+  # (packaging/windows/, tests/image/check_msi.py).
+  wixl
+  msitools
   # The fuzz targets (preset fuzz, scripts/fuzz.sh): clang with libFuzzer.
   clang-14
   libclang-rt-14-dev

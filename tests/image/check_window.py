@@ -120,8 +120,9 @@ class Wine:
             "HOME": home,
             "WINEPREFIX": os.path.join(work, "prefix"),
             "WINEDEBUG": "-all",
-            # No offer to download the browser and .NET add-ons.
-            "WINEDLLOVERRIDES": "mscoree,mshtml=",
+            # No offer to download the browser and .NET add-ons, and no
+            # Linux menu entries for Windows shortcuts.
+            "WINEDLLOVERRIDES": "mscoree,mshtml=;winemenubuilder.exe=d",
         })
         self.display = None
         self.xvfb, self.env["DISPLAY"] = start_xvfb()
@@ -200,20 +201,24 @@ class Run:
     may write to it, as an installed program's; |user_may_write| names
     files of it that the user may write all the same. Needs root.
     |cwd|, |env|: the current folder and more environment variables.
+    |exe|: a varnholt.exe put in place by others (an installer), started
+    where it is.
     """
 
     def __init__(self, wine, build, name, args, script=None, runtime=True,
                  beside=(), installed=False, user_may_write=(), cwd=None,
-                 env=None):
+                 env=None, exe=None):
         self.wine = wine
         self.build = build
         self.folder = os.path.join(wine.work, name)
         os.makedirs(self.folder)
         wine.use_installed_runtime(runtime)
-        self.program = (os.path.join(self.folder, "Program Files", "varnholt")
+        self.program = (os.path.dirname(exe) if exe else
+                        os.path.join(self.folder, "Program Files", "varnholt")
                         if installed else self.folder)
         os.makedirs(self.program, exist_ok=True)
-        shutil.copy(os.path.join(build, "varnholt.exe"), self.program)
+        if not exe:
+            shutil.copy(os.path.join(build, "varnholt.exe"), self.program)
         for item in beside:
             shutil.copy(os.path.join(build, "test_runtime", item),
                         self.program)
