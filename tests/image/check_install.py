@@ -17,14 +17,12 @@ again: nothing of it may be left. Prints one line per check and
 import getpass
 import os
 import re
-import shutil
 import struct
 import subprocess
 import sys
-import tempfile
 
-from check_window import (WINE, Checks, Run, Wine, check_runtime_released,
-                          close_and_exit)
+from check_window import (WINE, Run, check_runtime_released, close_and_exit,
+                          project_version, run_in_wine)
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(
     os.path.abspath(__file__))))
@@ -219,33 +217,19 @@ def main(argv):
         sys.stderr.write(__doc__)
         return 2
     build = os.path.abspath(argv[1])
-    version = None
-    with open(os.path.join(build, "CMakeCache.txt")) as cache:
-        for line in cache:
-            if line.startswith("CMAKE_PROJECT_VERSION:"):
-                version = line.split("=", 1)[1].strip()
+    version = project_version(build)
     msi = os.path.join(build, "varnholt-%s-x64.msi" % version)
-    checks = Checks()
-    work = tempfile.mkdtemp(prefix="varnholt-install-")
-    wine = None
-    try:
-        older = os.path.join(work, "varnholt-0.0.1-x64.msi")
+
+    def install(checks, wine):
+        older = os.path.join(wine.work, "varnholt-0.0.1-x64.msi")
         subprocess.run([sys.executable, MAKE_PACKAGES, "msi", "--arch", "x64",
                         "--version", "0.0.1", "--exe",
                         os.path.join(build, "varnholt.exe"), "--icon",
                         os.path.join(ROOT, "resources", "varnholt.ico"),
                         "--out", older], check=True)
-        wine = Wine(work, build)
         check_install(checks, wine, build, msi, older, version)
-    finally:
-        if wine:
-            wine.close()
-        if os.environ.get("VARNHOLT_KEEP_IMAGE_RUNS"):
-            print("runs kept in %s" % work)
-        else:
-            shutil.rmtree(work, ignore_errors=True)
-    print("%d passed, %d failed" % (checks.passed, checks.failed))
-    return 1 if checks.failed else 0
+
+    return run_in_wine(build, "install", install)
 
 
 if __name__ == "__main__":

@@ -20,6 +20,8 @@ import sys
 import tempfile
 import zipfile
 
+from check_window import Checks, project_version
+
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(
     os.path.abspath(__file__))))
 
@@ -49,20 +51,6 @@ TABLES_WITH_ROWS = {
     "Icon", "Upgrade", "LaunchCondition", "InstallExecuteSequence",
     "InstallUISequence", "AdminExecuteSequence", "AdminUISequence",
     "AdvtExecuteSequence"}
-
-
-class Checks:
-    def __init__(self):
-        self.passed = 0
-        self.failed = 0
-
-    def check(self, field, found, expected):
-        if found == expected:
-            self.passed += 1
-            print("ok    %s: %s" % (field, " ".join(str(found).split())))
-        else:
-            self.failed += 1
-            print("FAIL  %s: found %r, expected %r" % (field, found, expected))
 
 
 def msiinfo(*args):
@@ -195,11 +183,7 @@ def main(argv):
         sys.stderr.write(__doc__)
         return 2
     build, arch = os.path.abspath(argv[1]), argv[2]
-    version = None
-    with open(os.path.join(build, "CMakeCache.txt")) as cache:
-        for line in cache:
-            if line.startswith("CMAKE_PROJECT_VERSION:"):
-                version = line.split("=", 1)[1].strip()
+    version = project_version(build)
     checks = Checks()
     base = os.path.join(build, "varnholt-%s-%s" % (version, arch))
     for path, check in [(base + ".msi", check_msi),

@@ -811,18 +811,26 @@ CASES = {
 }
 
 
-def main(argv):
-    if len(argv) < 2 or any(name not in CASES for name in argv[2:]):
-        sys.stderr.write(__doc__ + "\ncases: %s\n" % " ".join(CASES))
-        return 2
-    build = os.path.abspath(argv[1])
+def project_version(build):
+    """The version of the project that |build| was configured for."""
+    with open(os.path.join(build, "CMakeCache.txt")) as cache:
+        for line in cache:
+            if line.startswith("CMAKE_PROJECT_VERSION:"):
+                return line.split("=", 1)[1].strip()
+    return None
+
+
+def run_in_wine(build, name, body):
+    """Runs body(checks, wine) in a wine prefix of its own, made in a work
+    folder named for |name| and removed afterwards (kept with
+    VARNHOLT_KEEP_IMAGE_RUNS); prints the summary line and answers the
+    exit code."""
     checks = Checks()
-    work = tempfile.mkdtemp(prefix="varnholt-image-")
+    work = tempfile.mkdtemp(prefix="varnholt-%s-" % name)
     wine = None
     try:
         wine = Wine(work, build)
-        for name in argv[2:] or CASES:
-            CASES[name](checks, wine, build)
+        body(checks, wine)
     finally:
         if wine:
             wine.close()
@@ -834,6 +842,19 @@ def main(argv):
         checks.passed, checks.failed,
         ", %d skipped" % checks.skipped if checks.skipped else ""))
     return 1 if checks.failed else 0
+
+
+def main(argv):
+    if len(argv) < 2 or any(name not in CASES for name in argv[2:]):
+        sys.stderr.write(__doc__ + "\ncases: %s\n" % " ".join(CASES))
+        return 2
+    build = os.path.abspath(argv[1])
+
+    def run_cases(checks, wine):
+        for name in argv[2:] or CASES:
+            CASES[name](checks, wine, build)
+
+    return run_in_wine(build, "image", run_cases)
 
 
 if __name__ == "__main__":
