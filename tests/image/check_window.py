@@ -607,7 +607,8 @@ def case_before_unload(checks, wine, build):
 def case_alert_loop(checks, wine, build):
     url = "http://app.test/"
     name = "a page that opens alert after alert"
-    title = "http://app.test says"
+    # The origin as browsers show it: no scheme for http and https.
+    title = "app.test says"
     with Run(wine, build, "alert-loop", ["--url=" + url],
              "%s title Alerts\n%s alerts 6 Again!\n" % (url, url)) as run:
         checks.true(name + ": the first alert, under the page's origin",
@@ -619,6 +620,73 @@ def case_alert_loop(checks, wine, build):
                     run.wait_log("alert 6 of 6 answered at once"),
                     "answered at once")
         close_and_check(checks, run, name)
+
+
+def visible_dialogs(run, titles):
+    return [w for w in run.wine.windows() if w["name"] in titles]
+
+
+def case_one_dialog_at_a_time(checks, wine, build):
+    url = "http://app.test/"
+    name = "dialogs that arrive together"
+    titles = ("Save As", "app.test says")
+    # The second download and the alert come while the first save dialog
+    # is open.
+    script = ("%s title Busy\n%s download first.txt First\n%s pause 3000\n"
+              "%s download second.txt Second\n%s alerts 1 Hello\n"
+              % (url, url, url, url, url))
+    with Run(wine, build, "one-at-a-time", ["--url=" + url],
+             script) as run:
+        shown = wait_for(lambda: visible_dialogs(run, titles), 30)
+        arrived = run.wait_log("raises ScriptDialogOpening alert 1")
+        checks.true(name + ": two downloads and an alert arrive", arrived and
+                    run.wait_log("raises DownloadStarting second.txt"),
+                    "arrived")
+        # A second one would open within moments, inside the first's loop.
+        extra = wait_for(lambda: len(visible_dialogs(run, titles)) > 1, 3)
+        checks.check(name + ": one dialog is shown, the others wait",
+                     [w["name"] for w in visible_dialogs(run, titles)]
+                     if extra else [w["name"] for w in shown], ["Save As"])
+        first = "C:\\users\\%s\\Downloads\\saved-first.txt" % (
+            getpass.getuser())
+        checks.true(name + ": the first to come is asked first",
+                    run.probe("--dialog", "Save As", "--file", first, "--ok")
+                    is not None and
+                    run.wait_log("download first.txt: saved to %s$" %
+                                 re.escape(first)), "first.txt first")
+        checks.true(name + ": then the second, alone",
+                    run.probe("--dialog", "Save As", "--cancel") is not None
+                    and run.wait_log("download second.txt: cancelled") and
+                    len(visible_dialogs(run, titles)) <= 1, "second.txt")
+        checks.true(name + ": then the alert",
+                    run.probe("--dialog", "app.test says", "--ok") is not None
+                    and run.wait_log("alert 1 of 1 answered by the user"),
+                    "the alert last")
+        close_and_check(checks, run, name)
+
+
+def case_close_over_dialogs(checks, wine, build):
+    url = "http://app.test/"
+    for kind, args, rule, title, outcome in [
+            ("native", [], "download report.txt Unsaved", "Save As",
+             "download report.txt: cancelled"),
+            ("views", ["--use-views"], "alerts 3 Close me", "app.test says",
+             "alert 3 of 3 answered at once")]:
+        name = "closing a window over its %s, %s" % (title, kind)
+        with Run(wine, build, "close-over-dialog-" + kind,
+                 args + ["--url=" + url],
+                 "%s title Closable\n%s %s\n" % (url, url, rule)) as run:
+            window = run.window_named("Closable")
+            checks.true(name + ": the dialog shows",
+                        run.window_named(title), title)
+            if window:
+                run.close(window)
+            checks.check(name + ": the first close request ends the program "
+                         "with exit code 0", run.exit_code(), 0)
+            checks.true(name + ": the dialog was dismissed, cancelled",
+                        run.wait_log(re.escape(outcome), 5, after_exit=True),
+                        outcome)
+            check_runtime_released(checks, run, name)
 
 
 def case_runtime_fails(checks, wine, build):
@@ -805,6 +873,8 @@ CASES = {
     "renderer-dies": case_renderer_dies,
     "before-unload": case_before_unload,
     "alert-loop": case_alert_loop,
+    "one-at-a-time": case_one_dialog_at_a_time,
+    "close-over-dialogs": case_close_over_dialogs,
     "runtime-fails": case_runtime_fails,
     "dll-search": case_dll_search,
     "leftovers": case_leftovers,

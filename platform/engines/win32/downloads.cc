@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "platform/core/download_paths.h"
+#include "platform/engines/win32/script_dialogs.h"
 #include "platform/engines/win32/text.h"
+#include "platform/engines/win32/window_dialogs.h"
 
 namespace win32_engine {
 
@@ -70,9 +72,7 @@ State StateOf(ICoreWebView2DownloadOperation* operation) {
 
 }  // namespace
 
-Downloads::Downloads(std::function<HWND(BrowserId)> owner_of,
-                     std::function<void(std::function<void()>)> post_task)
-    : owner_of_(std::move(owner_of)), post_task_(std::move(post_task)) {}
+Downloads::Downloads(WindowDialogs* dialogs) : dialogs_(dialogs) {}
 
 Downloads::~Downloads() {
   Clear();
@@ -154,13 +154,18 @@ void Downloads::Continue(DownloadId id,
   }
   // The dialog opens in the downloads folder on the file's name.
   target = folder + target.substr(NameStart(target));
-  // A modal dialog is not run inside the runtime's event: it waits for a
-  // task of its own.
+  // The dialog waits its turn, in a task of its own, never inside the
+  // runtime's event; a close of its window cancels the download.
   download.asking = true;
-  post_task_([this, id, target] { AskWhereToSave(id, target); });
+  dialogs_->Add(
+      download.browser,
+      [this, id, target](HWND owner) { AskWhereToSave(id, target, owner); },
+      [this, id] { Decide(id, nullptr); });
 }
 
-void Downloads::AskWhereToSave(DownloadId id, const std::wstring& target) {
+void Downloads::AskWhereToSave(DownloadId id,
+                               const std::wstring& target,
+                               HWND owner) {
   auto it = downloads_.find(id);
   if (it == downloads_.end() || !it->second.deferral)
     return;
@@ -190,21 +195,46 @@ void Downloads::AskWhereToSave(DownloadId id, const std::wstring& target) {
   name.copy(file.data(), std::min(name.size(), kPathRoom - 1));
   OPENFILENAMEW dialog = {};
   dialog.lStructSize = sizeof(dialog);
-  dialog.hwndOwner = owner_of_ ? owner_of_(it->second.browser) : nullptr;
+  dialog.hwndOwner = owner;
   dialog.lpstrFilter = filter.c_str();
   dialog.lpstrFile = file.data();
   dialog.nMaxFile = static_cast<DWORD>(file.size());
   dialog.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
   dialog.lpstrDefExt = extension.empty() ? nullptr : extension.c_str();
-  dialog.Flags = OFN_EXPLORER | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST |
-                 OFN_NOCHANGEDIR | OFN_HIDEREADONLY | OFN_ENABLESIZING;
-  const bool chosen = GetSaveFileNameW(&dialog) != FALSE;
-
-  // The dialog ran a message loop of its own: the download may have been
-  // cancelled, its browser closed, meanwhile.
-  it = downloads_.find(id);
-  if (it == downloads_.end() || !it->second.deferral)
-    return;
+  // Its own question whether to replace a file could not be dismissed
+  // with the window: the engine asks below instead.
+  dialog.Flags = OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR |
+                 OFN_HIDEREADONLY | OFN_ENABLESIZING;
+  bool chosen = false;
+  for (;;) {
+    chosen = GetSaveFileNameW(&dialog) != FALSE && !dialogs_->dismissed();
+    // The dialog ran a message loop of its own: the download may have been
+    // cancelled, its browser closed, meanwhile.
+    it = downloads_.find(id);
+    if (it == downloads_.end() || !it->second.deferral)
+      return;
+    if (!chosen ||
+        GetFileAttributesW(file.data()) == INVALID_FILE_ATTRIBUTES) {
+      break;
+    }
+    const std::wstring path = file.data();
+    const bool replace =
+        AskYesNo(owner, L"Confirm Save As",
+                 path.substr(NameStart(path)) +
+                     L" already exists.\r\nDo you want to replace it?",
+                 L"&Yes", L"&No");
+    it = downloads_.find(id);
+    if (it == downloads_.end() || !it->second.deferral)
+      return;
+    if (dialogs_->dismissed()) {
+      chosen = false;
+      break;
+    }
+    if (replace)
+      break;
+    // Back to the save dialog, on the name chosen.
+    dialog.lpstrInitialDir = nullptr;
+  }
   it->second.asking = false;
   if (chosen) {
     const std::wstring path = file.data();

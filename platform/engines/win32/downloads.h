@@ -16,12 +16,12 @@
 
 namespace win32_engine {
 
+class WindowDialogs;
+
 class Downloads {
  public:
-  // |owner_of| names the window a browser's save dialog belongs to;
-  // |post_task| runs a task from the message loop.
-  Downloads(std::function<HWND(cef_engine::BrowserId)> owner_of,
-            std::function<void(std::function<void()>)> post_task);
+  // The save dialogs are shown through |dialogs|, which outlives this.
+  explicit Downloads(WindowDialogs* dialogs);
   Downloads(const Downloads&) = delete;
   Downloads& operator=(const Downloads&) = delete;
   ~Downloads();
@@ -68,14 +68,17 @@ class Downloads {
 
   // Lets the download go on into |path|, or cancels it (|path| null).
   void Decide(cef_engine::DownloadId id, const std::wstring* path);
-  void AskWhereToSave(cef_engine::DownloadId id, const std::wstring& target);
+  // Shows the save dialog, modal to |owner|, on |target|; asks before a
+  // file is replaced.
+  void AskWhereToSave(cef_engine::DownloadId id,
+                      const std::wstring& target,
+                      HWND owner);
   // Tells the core how a decided download is doing; forgets it once it has
   // ended.
   void Report(cef_engine::DownloadId id);
   void StopListening(Download& download);
 
-  std::function<HWND(cef_engine::BrowserId)> owner_of_;
-  std::function<void(std::function<void()>)> post_task_;
+  WindowDialogs* dialogs_;
   cef_engine::EngineObserver* observer_ = nullptr;
   cef_engine::DownloadId next_id_ = 1;
   std::map<cef_engine::DownloadId, Download> downloads_;

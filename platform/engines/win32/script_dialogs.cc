@@ -92,6 +92,8 @@ struct DialogState {
   std::wstring message;
   std::wstring* text = nullptr;
   bool* stop_more = nullptr;
+  // The button that has the keyboard first.
+  int default_id = IDOK;
 };
 
 void MoveBy(HWND dialog, int id, int dy) {
@@ -171,7 +173,8 @@ INT_PTR CALLBACK DialogProc(HWND dialog,
         return FALSE;
       }
       // The default button has the keyboard, not the check box before it.
-      SetFocus(GetDlgItem(dialog, IDOK));
+      SendMessageW(dialog, DM_SETDEFID, state->default_id, 0);
+      SetFocus(GetDlgItem(dialog, state->default_id));
       return FALSE;
     }
     case WM_COMMAND:
@@ -211,6 +214,8 @@ struct DialogSpec {
   const wchar_t* accept = L"OK";
   // Null: the accept button alone (an alert).
   const wchar_t* reject = L"Cancel";
+  // Enter rejects: what the accept button does loses something.
+  bool reject_is_default = false;
 };
 
 // A dialog with the message, an answer field, the check box and one or two
@@ -244,13 +249,19 @@ bool RunDialog(HWND owner,
   }
   const short last_x = kWidth - kMargin - kButtonWidth;
   const short accept_x = spec.reject ? last_x - 4 - kButtonWidth : last_x;
-  dialog.AddItem(BS_DEFPUSHBUTTON | WS_TABSTOP, accept_x, buttons_y,
-                 kButtonWidth, kButtonHeight, IDOK, kButtonClass, spec.accept);
+  const bool reject_default = spec.reject && spec.reject_is_default;
+  dialog.AddItem(
+      (reject_default ? BS_PUSHBUTTON : BS_DEFPUSHBUTTON) | WS_TABSTOP,
+      accept_x, buttons_y, kButtonWidth, kButtonHeight, IDOK, kButtonClass,
+      spec.accept);
   if (spec.reject) {
-    dialog.AddItem(BS_PUSHBUTTON | WS_TABSTOP, last_x, buttons_y, kButtonWidth,
-                   kButtonHeight, IDCANCEL, kButtonClass, spec.reject);
+    dialog.AddItem(
+        (reject_default ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON) | WS_TABSTOP,
+        last_x, buttons_y, kButtonWidth, kButtonHeight, IDCANCEL, kButtonClass,
+        spec.reject);
   }
-  DialogState state{spec.message, text, stop_more};
+  DialogState state{spec.message, text, stop_more,
+                    reject_default ? IDCANCEL : IDOK};
   return DialogBoxIndirectParamW(GetModuleHandleW(nullptr), dialog.get(), owner,
                                  &DialogProc,
                                  reinterpret_cast<LPARAM>(&state)) == 1;
@@ -258,21 +269,9 @@ bool RunDialog(HWND owner,
 
 }  // namespace
 
-std::wstring OriginOf(const std::wstring& uri) {
-  const size_t scheme_end = uri.find(L"://");
-  if (scheme_end == std::wstring::npos || scheme_end == 0)
-    return std::wstring();
-  const size_t host_end = uri.find_first_of(L"/?#", scheme_end + 3);
-  std::wstring origin = uri.substr(0, host_end);
-  // Credentials before the host are no part of the origin.
-  if (const size_t at = origin.rfind(L'@'); at != std::wstring::npos)
-    origin.erase(scheme_end + 3, at - scheme_end - 2);
-  return origin;
-}
-
 bool RunScriptDialog(HWND owner,
                      COREWEBVIEW2_SCRIPT_DIALOG_KIND kind,
-                     const std::wstring& page_uri,
+                     const std::wstring& speaker,
                      const std::wstring& message,
                      std::wstring* text,
                      bool offer_stop,
@@ -280,8 +279,7 @@ bool RunScriptDialog(HWND owner,
   if (stop_more)
     *stop_more = false;
   DialogSpec spec;
-  const std::wstring origin = OriginOf(page_uri);
-  spec.title = origin.empty() ? L"This page says" : origin + L" says";
+  spec.title = speaker;
   spec.message = message;
   spec.offer_stop = offer_stop;
   switch (kind) {
@@ -294,16 +292,34 @@ bool RunScriptDialog(HWND owner,
     case COREWEBVIEW2_SCRIPT_DIALOG_KIND_PROMPT:
       spec.with_text = true;
       return RunDialog(owner, spec, text, stop_more);
-    case COREWEBVIEW2_SCRIPT_DIALOG_KIND_BEFOREUNLOAD:
-      // What the page says here is not shown: browsers stopped showing it
-      // long ago, as pages used it to keep users from leaving.
-      spec.title = L"Leave site?";
-      spec.message = L"Changes you made may not be saved.";
+    case COREWEBVIEW2_SCRIPT_DIALOG_KIND_BEFOREUNLOAD: {
+      // What the page says here is not shown (page_texts.h).
+      const std::wstring leave = WideFromUtf16(cef_internal::kLeaveButton);
+      const std::wstring stay = WideFromUtf16(cef_internal::kStayButton);
+      spec.title = WideFromUtf16(cef_internal::kLeaveQuestionTitle);
+      spec.message = WideFromUtf16(cef_internal::kLeaveQuestionText);
       spec.offer_stop = false;
-      spec.accept = L"Leave";
+      spec.accept = leave.c_str();
+      spec.reject = stay.c_str();
+      spec.reject_is_default = true;
       return RunDialog(owner, spec, nullptr, nullptr);
+    }
   }
   return false;
+}
+
+bool AskYesNo(HWND owner,
+              const std::wstring& title,
+              const std::wstring& message,
+              const wchar_t* yes,
+              const wchar_t* no) {
+  DialogSpec spec;
+  spec.title = title;
+  spec.message = message;
+  spec.accept = yes;
+  spec.reject = no;
+  spec.reject_is_default = true;
+  return RunDialog(owner, spec, nullptr, nullptr);
 }
 
 }  // namespace win32_engine

@@ -8,6 +8,7 @@
 #include "platform/engines/win32/net_errors.h"
 #include "platform/engines/win32/script_dialogs.h"
 #include "platform/engines/win32/text.h"
+#include "platform/engines/win32/window_dialogs.h"
 
 namespace win32_engine {
 
@@ -36,6 +37,34 @@ std::wstring ScriptString(const std::wstring& text) {
   literal.push_back(L'"');
   return literal;
 }
+
+// Turns off the input of |window|'s child windows, the web view's among
+// them, while it lives, and on again those it turned off.
+class PageInputBlocker {
+ public:
+  explicit PageInputBlocker(HWND window) {
+    if (!window)
+      return;
+    for (HWND child = GetWindow(window, GW_CHILD); child;
+         child = GetWindow(child, GW_HWNDNEXT)) {
+      if (IsWindowEnabled(child)) {
+        EnableWindow(child, FALSE);
+        disabled_.push_back(child);
+      }
+    }
+  }
+  PageInputBlocker(const PageInputBlocker&) = delete;
+  PageInputBlocker& operator=(const PageInputBlocker&) = delete;
+  ~PageInputBlocker() {
+    for (HWND child : disabled_) {
+      if (IsWindow(child))
+        EnableWindow(child, TRUE);
+    }
+  }
+
+ private:
+  std::vector<HWND> disabled_;
+};
 
 }  // namespace
 
@@ -305,6 +334,9 @@ void WebViewBrowser::RunBeforeUnload() {
 }
 
 void WebViewBrowser::FinishUnload(bool proceed) {
+  // Kept open: the page may show its dialogs again.
+  if (!proceed)
+    host_->Dialogs().SetClosing(id_, false);
   std::weak_ptr<WebViewBrowser> self = weak_from_this();
   host_->PostTask([self, proceed] {
     std::shared_ptr<WebViewBrowser> browser = self.lock();
@@ -358,8 +390,7 @@ void WebViewBrowser::OnNavigationStarting(
   // count from none again.
   failed_frames_.clear();
   frame_navigations_.clear();
-  dialogs_shown_ = 0;
-  dialogs_stopped_ = false;
+  dialog_policy_.OnNewDocument();
   SetLoading(true);
   if (!closed_)
     observer_->OnLoadStarted(id_, kMainFrameId);
@@ -482,25 +513,41 @@ void WebViewBrowser::OnWindowCloseRequested(ICoreWebView2* sender, IUnknown*) {
 void WebViewBrowser::OnScriptDialogOpening(
     ICoreWebView2* sender,
     ICoreWebView2ScriptDialogOpeningEventArgs* args) {
+  using Kind = cef_internal::PageDialogPolicy::Kind;
+  using Decision = cef_internal::PageDialogPolicy::Decision;
   COREWEBVIEW2_SCRIPT_DIALOG_KIND kind = COREWEBVIEW2_SCRIPT_DIALOG_KIND_ALERT;
   args->get_Kind(&kind);
   const bool leave = kind == COREWEBVIEW2_SCRIPT_DIALOG_KIND_BEFOREUNLOAD;
-  if (dialogs_stopped_) {
-    // The user stopped this page's dialogs: each is answered as cancelled
-    // at once, and the page is left without asking.
-    if (leave)
-      args->Accept();
+  Kind policy_kind = Kind::kAlert;
+  switch (kind) {
+    case COREWEBVIEW2_SCRIPT_DIALOG_KIND_ALERT:
+      break;
+    case COREWEBVIEW2_SCRIPT_DIALOG_KIND_CONFIRM:
+      policy_kind = Kind::kConfirm;
+      break;
+    case COREWEBVIEW2_SCRIPT_DIALOG_KIND_PROMPT:
+      policy_kind = Kind::kPrompt;
+      break;
+    case COREWEBVIEW2_SCRIPT_DIALOG_KIND_BEFOREUNLOAD:
+      policy_kind = Kind::kLeave;
+      break;
+  }
+  WindowDialogs& dialogs = host_->Dialogs();
+  dialog_policy_.SetClosing(dialogs.closing(id_));
+  const Decision decision = dialog_policy_.Admit(policy_kind);
+  // Answered at once: returning without Accept cancels it.
+  if (decision == Decision::kCancel)
+    return;
+  if (decision == Decision::kLeave) {
+    args->Accept();
     return;
   }
-  const bool offer_stop = !leave && dialogs_shown_ > 0;
-  if (!leave)
-    ++dialogs_shown_;
+  const bool offer_stop = decision == Decision::kShowWithStop;
   ComPtr<ICoreWebView2Deferral> deferral;
   args->GetDeferral(deferral.Receive());
   ComPtr<ICoreWebView2ScriptDialogOpeningEventArgs> request = args;
   std::weak_ptr<WebViewBrowser> self = weak_from_this();
-  // A modal dialog waits for a task of its own, never inside the event.
-  host_->PostTask([self, request, deferral, kind, offer_stop] {
+  auto show = [self, request, deferral, kind, offer_stop](HWND owner) {
     std::shared_ptr<WebViewBrowser> browser = self.lock();
     if (!browser || browser->closed_) {
       // Dismissed with its page.
@@ -514,11 +561,23 @@ void WebViewBrowser::OnScriptDialogOpening(
         TakeString([&](LPWSTR* value) { return request->get_Message(value); });
     std::wstring text = TakeString(
         [&](LPWSTR* value) { return request->get_DefaultText(value); });
+    const std::wstring speaker = WideFromUtf16(
+        cef_internal::DialogSpeaker(Utf8FromWide(uri), browser->source_));
     bool stop_more = false;
-    const bool accepted = RunScriptDialog(browser->parent_, kind, uri, message,
-                                          &text, offer_stop, &stop_more);
-    if (stop_more)
-      browser->dialogs_stopped_ = true;
+    bool accepted = false;
+    {
+      // The page waits for the answer; what the user does to it meanwhile
+      // would reach it afterwards, out of place.
+      PageInputBlocker blocker(browser->parent_);
+      accepted = RunScriptDialog(owner, kind, speaker, message, &text,
+                                 offer_stop, &stop_more);
+    }
+    if (browser->closed_) {
+      if (deferral)
+        deferral->Complete();
+      return;
+    }
+    browser->dialog_policy_.OnAnswered(stop_more);
     if (accepted) {
       if (kind == COREWEBVIEW2_SCRIPT_DIALOG_KIND_PROMPT)
         request->put_ResultText(text.c_str());
@@ -527,12 +586,20 @@ void WebViewBrowser::OnScriptDialogOpening(
     if (deferral)
       deferral->Complete();
     if (kind == COREWEBVIEW2_SCRIPT_DIALOG_KIND_BEFOREUNLOAD && !accepted &&
-        !browser->closed_ && browser->unload_ == Unload::kPending) {
+        browser->unload_ == Unload::kPending) {
       // The user keeps the page: the close is off.
       browser->unload_ = Unload::kNone;
       browser->FinishUnload(false);
     }
-  });
+  };
+  // Never shown (its window closed, or its page went, first): cancelled.
+  auto cancel = [deferral] {
+    if (deferral)
+      deferral->Complete();
+  };
+  dialogs.Add(id_, std::move(show), std::move(cancel),
+              leave ? WindowDialogs::OnClose::kKeep
+                    : WindowDialogs::OnClose::kDismiss);
 }
 
 void WebViewBrowser::OnProcessFailed(

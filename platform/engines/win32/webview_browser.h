@@ -36,10 +36,13 @@
 #include <vector>
 
 #include "platform/core/engine.h"
+#include "platform/core/page_dialogs.h"
 #include "platform/engines/win32/com.h"
 #include "platform/engines/win32/webview2.h"
 
 namespace win32_engine {
+
+class WindowDialogs;
 
 class WebViewBrowser : public std::enable_shared_from_this<WebViewBrowser> {
  public:
@@ -62,6 +65,9 @@ class WebViewBrowser : public std::enable_shared_from_this<WebViewBrowser> {
     virtual void OnBrowserProcessStarted(UINT32 process_id) = 0;
     // The runtime's browser process has ended: every web view is gone.
     virtual void OnBrowserProcessExited() = 0;
+    // The dialogs of the program's windows, through which the page's own
+    // are shown (window_dialogs.h).
+    virtual WindowDialogs& Dialogs() = 0;
 
    protected:
     virtual ~Host() = default;
@@ -180,10 +186,8 @@ class WebViewBrowser : public std::enable_shared_from_this<WebViewBrowser> {
   // The main frame's address.
   std::string source_;
 
-  // The page's dialogs in its current document; after the first, the user
-  // may stop it from opening more, until it loads another document.
-  int dialogs_shown_ = 0;
-  bool dialogs_stopped_ = false;
+  // When the page may show its dialogs (the core's rules).
+  cef_internal::PageDialogPolicy dialog_policy_;
 
   Unload unload_ = Unload::kNone;
   // Navigations made to close the page: their ends report nothing.

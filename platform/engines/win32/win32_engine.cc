@@ -106,9 +106,10 @@ bool Win32Engine::Initialize(const cef_engine::InitParams& params,
     font_ = CreateFontIndirectW(&metrics.lfMessageFont);
   }
 
-  downloads_ = std::make_unique<Downloads>(
+  dialogs_ = std::make_unique<WindowDialogs>(
       [this](BrowserId browser) { return WindowOfBrowser(browser); },
       [this](std::function<void()> task) { PostTask(std::move(task)); });
+  downloads_ = std::make_unique<Downloads>(dialogs_.get());
   downloads_->set_observer(observer_);
   runtime_.Start([this] { OnRuntimeSettled(); });
   return true;
@@ -172,7 +173,12 @@ void Win32Engine::Shutdown() {
   tasks_.clear();
   if (downloads_)
     downloads_->Clear();
+  // What still waits for its turn answers now, while the downloads that
+  // may be among it are still there to hear it.
+  if (dialogs_)
+    dialogs_->Clear();
   downloads_.reset();
+  dialogs_.reset();
   // Waits for the runtime to let go; the task window may hear from it
   // meanwhile and must find nothing left to run.
   runtime_.Shutdown();
@@ -490,6 +496,10 @@ void Win32Engine::LoadUrl(BrowserId browser,
 }
 
 void Win32Engine::RunBeforeUnload(BrowserId browser) {
+  // The close wins over the window's dialogs: open ones are dismissed and
+  // later ones answered at once, the question whether to leave excepted.
+  if (dialogs_)
+    dialogs_->SetClosing(browser, true);
   auto it = browsers_.find(browser);
   if (it != browsers_.end()) {
     it->second.view->RunBeforeUnload();
@@ -510,6 +520,8 @@ void Win32Engine::DestroyBrowser(BrowserId browser) {
   const WindowId id = it->second.window;
   std::shared_ptr<WebViewBrowser> view = std::move(it->second.view);
   browsers_.erase(it);
+  if (dialogs_)
+    dialogs_->OnBrowserGone(browser);
   if (downloads_)
     downloads_->ForgetBrowser(browser);
   view->Close();
@@ -639,9 +651,12 @@ LRESULT Win32Engine::HandleMessage(Window* window,
                                    LPARAM lparam) {
   switch (message) {
     case WM_CLOSE:
-      // The core runs the close sequence and destroys the window when the
-      // browser lets it, perhaps right inside this call: |window| may be
-      // gone afterwards.
+      // Whatever the page does meanwhile, the user's close request ends the
+      // window's dialogs. Then the core runs the close sequence and
+      // destroys the window when the browser lets it, perhaps right inside
+      // this call: |window| may be gone afterwards.
+      if (dialogs_)
+        dialogs_->OnCloseRequested(window->browser);
       if (observer_)
         observer_->OnWindowCloseRequested(window->id);
       return 0;

@@ -12,8 +12,13 @@
 //   the engine's own (webview_browser.h, script_dialogs.h).
 // - Sub-frames: known only by a failed navigation's address; the error page
 //   goes into the frame element that shows it (webview_browser.h).
-// - Downloads: held on the runtime's deferral until the framework answers;
-//   the save dialog is modal to its page's window only (downloads.h).
+// - Downloads: held on the runtime's deferral until the framework answers
+//   (downloads.h).
+// - Dialogs (the page's own, the save dialog): one at a time, each modal to
+//   a hidden window of its own above its page's window, which keeps its
+//   close button; a close request dismisses the window's dialogs
+//   (window_dialogs.h). The file chooser of <input type=file> is the
+//   runtime's own.
 // - A renderer that dies leaves its page blank: the window says so and
 //   offers Reload; a browser process that dies ends every web view.
 // - Each run keeps its browser data in a folder of its own, removed at exit
@@ -45,6 +50,7 @@
 #include "platform/engines/win32/downloads.h"
 #include "platform/engines/win32/runtime.h"
 #include "platform/engines/win32/webview_browser.h"
+#include "platform/engines/win32/window_dialogs.h"
 
 namespace win32_engine {
 
@@ -137,6 +143,7 @@ class Win32Engine : public cef_engine::Engine, private WebViewBrowser::Host {
   void OnContentChanged(cef_engine::BrowserId browser) override;
   void OnBrowserProcessStarted(UINT32 process_id) override;
   void OnBrowserProcessExited() override;
+  WindowDialogs& Dialogs() override { return *dialogs_; }
 
   LRESULT HandleMessage(Window* window,
                         UINT message,
@@ -183,6 +190,8 @@ class Win32Engine : public cef_engine::Engine, private WebViewBrowser::Host {
   Runtime runtime_;
   // The runtime's browser process has ended: no more web views.
   bool runtime_lost_ = false;
+  // Made by Initialize, before the downloads that show dialogs through it.
+  std::unique_ptr<WindowDialogs> dialogs_;
   std::unique_ptr<Downloads> downloads_;
   PendingPopup pending_popup_;
 };

@@ -22,6 +22,8 @@
 //                                 after the other
 //   ADDRESS close                 once loaded: window.close()
 //   ADDRESS crash                 once loaded: the renderer process dies
+//   ADDRESS pause MS              the page's actions written after it come
+//                                 MS milliseconds later
 //   * environment-fails HRESULT   the environment is not created
 //   * load-by-name NAME           on creating the environment, the runtime
 //                                 loads the DLL NAME by name, as any
@@ -329,6 +331,9 @@ void ReleaseForeign(void* object) {
 
 constexpr UINT kRunTask = WM_APP + 7;
 std::deque<std::function<void()>> g_tasks;
+// Tasks waiting for their timer, by its id.
+std::map<UINT_PTR, std::function<void()>> g_timed_tasks;
+UINT_PTR g_next_timer = 1;
 HWND g_queue_window = nullptr;
 
 LRESULT CALLBACK QueueProc(HWND hwnd,
@@ -343,12 +348,20 @@ LRESULT CALLBACK QueueProc(HWND hwnd,
     }
     return 0;
   }
+  if (message == WM_TIMER) {
+    KillTimer(hwnd, wparam);
+    auto it = g_timed_tasks.find(wparam);
+    if (it != g_timed_tasks.end()) {
+      std::function<void()> task = std::move(it->second);
+      g_timed_tasks.erase(it);
+      task();
+    }
+    return 0;
+  }
   return DefWindowProcW(hwnd, message, wparam, lparam);
 }
 
-// Runs |task| later from the thread's message loop, as the runtime's
-// events arrive.
-void Post(std::function<void()> task) {
+void MakeQueueWindow() {
   if (!g_queue_window) {
     WNDCLASSW window_class = {};
     window_class.lpfnWndProc = &QueueProc;
@@ -359,8 +372,27 @@ void Post(std::function<void()> task) {
                                      HWND_MESSAGE, nullptr,
                                      GetModuleHandleW(nullptr), nullptr);
   }
+}
+
+// Runs |task| later from the thread's message loop, as the runtime's
+// events arrive.
+void Post(std::function<void()> task) {
+  MakeQueueWindow();
   g_tasks.push_back(std::move(task));
   PostMessageW(g_queue_window, kRunTask, 0, 0);
+}
+
+// Runs |task| from the message loop |milliseconds| from now (modal loops
+// included, as a page's timer goes on while a dialog is open).
+void PostAfter(UINT milliseconds, std::function<void()> task) {
+  if (milliseconds == 0) {
+    Post(std::move(task));
+    return;
+  }
+  MakeQueueWindow();
+  const UINT_PTR id = g_next_timer++;
+  g_timed_tasks[id] = std::move(task);
+  SetTimer(g_queue_window, id, milliseconds, nullptr);
 }
 
 // --------------------------------------------------------------- Script
@@ -1525,9 +1557,14 @@ void Alert(WebView* view, int index, int count, const std::wstring& text) {
 }
 
 void RunPageActions(WebView* view) {
+  UINT delay = 0;
   for (const Rule& rule : view->page_rules) {
+    if (rule.action == L"pause") {
+      delay += static_cast<UINT>(std::stoi(rule.argument));
+      continue;
+    }
     AddRefObject(view);
-    Post([view, rule] {
+    PostAfter(delay, [view, rule] {
       if (view->closed || view->renderer_gone) {
         ReleaseObject(view);
         return;

@@ -1,0 +1,188 @@
+#include "platform/engines/win32/window_dialogs.h"
+
+#include <utility>
+#include <vector>
+
+namespace win32_engine {
+
+namespace {
+
+using cef_engine::BrowserId;
+
+constexpr wchar_t kOwnerClass[] = L"VarnholtDialogOwner";
+
+ATOM OwnerClass() {
+  static const ATOM atom = [] {
+    WNDCLASSEXW owner_class = {};
+    owner_class.cbSize = sizeof(owner_class);
+    owner_class.lpfnWndProc = &DefWindowProcW;
+    owner_class.hInstance = GetModuleHandleW(nullptr);
+    owner_class.lpszClassName = kOwnerClass;
+    return RegisterClassExW(&owner_class);
+  }();
+  return atom;
+}
+
+struct OwnedSearch {
+  HWND owner;
+  std::vector<HWND> found;
+};
+
+BOOL CALLBACK CollectOwned(HWND hwnd, LPARAM lparam) {
+  auto* search = reinterpret_cast<OwnedSearch*>(lparam);
+  if (GetWindow(hwnd, GW_OWNER) == search->owner)
+    search->found.push_back(hwnd);
+  return TRUE;
+}
+
+}  // namespace
+
+WindowDialogs::WindowDialogs(std::function<HWND(BrowserId)> window_of,
+                             std::function<void(std::function<void()>)> post_task)
+    : window_of_(std::move(window_of)), post_task_(std::move(post_task)) {}
+
+WindowDialogs::~WindowDialogs() {
+  Clear();
+}
+
+void WindowDialogs::Add(BrowserId browser,
+                        std::function<void(HWND owner)> show,
+                        std::function<void()> cancel,
+                        OnClose on_close) {
+  waiting_.push_back(Dialog{browser, std::move(show), std::move(cancel),
+                            on_close});
+  ScheduleNext();
+}
+
+void WindowDialogs::OnCloseRequested(BrowserId browser) {
+  Dismiss(browser, /*all=*/false);
+}
+
+void WindowDialogs::SetClosing(BrowserId browser, bool closing) {
+  if (!closing) {
+    closing_.erase(browser);
+    return;
+  }
+  closing_.insert(browser);
+  Dismiss(browser, /*all=*/false);
+}
+
+bool WindowDialogs::closing(BrowserId browser) const {
+  return closing_.count(browser) || gone_.count(browser);
+}
+
+void WindowDialogs::OnBrowserGone(BrowserId browser) {
+  closing_.erase(browser);
+  gone_.insert(browser);
+  Dismiss(browser, /*all=*/true);
+}
+
+void WindowDialogs::Clear() {
+  std::deque<Dialog> waiting;
+  waiting.swap(waiting_);
+  for (Dialog& dialog : waiting) {
+    if (dialog.cancel)
+      dialog.cancel();
+  }
+}
+
+void WindowDialogs::Dismiss(BrowserId browser, bool all) {
+  if (showing_ && shown_browser_ == browser &&
+      (all || shown_on_close_ == OnClose::kDismiss)) {
+    CancelShown();
+  }
+  std::vector<Dialog> dismissed;
+  for (auto it = waiting_.begin(); it != waiting_.end();) {
+    if (it->browser == browser && (all || it->on_close == OnClose::kDismiss)) {
+      dismissed.push_back(std::move(*it));
+      it = waiting_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  // Each answer may queue or dismiss others: work on the list taken.
+  for (Dialog& dialog : dismissed) {
+    if (dialog.cancel)
+      dialog.cancel();
+  }
+}
+
+void WindowDialogs::ScheduleNext() {
+  if (next_scheduled_ || showing_ || waiting_.empty())
+    return;
+  next_scheduled_ = true;
+  // From a task of its own: never inside the runtime's event or the
+  // caller that queued it.
+  post_task_([this] {
+    next_scheduled_ = false;
+    ShowNext();
+  });
+}
+
+void WindowDialogs::ShowNext() {
+  if (showing_)
+    return;
+  while (!waiting_.empty()) {
+    Dialog dialog = std::move(waiting_.front());
+    waiting_.pop_front();
+    const bool refused =
+        gone_.count(dialog.browser) ||
+        (dialog.on_close == OnClose::kDismiss && closing_.count(dialog.browser));
+    if (refused) {
+      if (dialog.cancel)
+        dialog.cancel();
+      continue;
+    }
+    const HWND window = window_of_ ? window_of_(dialog.browser) : nullptr;
+    const HWND owner = MakeOwner(window);
+    showing_ = true;
+    shown_browser_ = dialog.browser;
+    shown_on_close_ = dialog.on_close;
+    shown_owner_ = owner;
+    shown_dismissed_ = false;
+    // Runs the dialog's modal loop, in which tasks and events go on.
+    dialog.show(owner);
+    showing_ = false;
+    shown_browser_ = 0;
+    shown_owner_ = nullptr;
+    shown_dismissed_ = false;
+    if (owner && IsWindow(owner)) {
+      // A modal dialog hands the activation back to its owner, which is
+      // hidden: the page's window takes it instead.
+      if (GetActiveWindow() == owner && window && IsWindow(window))
+        SetActiveWindow(window);
+      DestroyWindow(owner);
+    }
+    ScheduleNext();
+    return;
+  }
+}
+
+HWND WindowDialogs::MakeOwner(HWND window) {
+  if (!OwnerClass())
+    return window;
+  RECT area = {};
+  if (!window || !GetWindowRect(window, &area))
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+  // Over the page's window, so that a dialog centred on it is centred on
+  // the page; never shown.
+  HWND owner = CreateWindowExW(
+      WS_EX_TOOLWINDOW, kOwnerClass, L"", WS_POPUP, area.left, area.top,
+      area.right - area.left, area.bottom - area.top, window, nullptr,
+      GetModuleHandleW(nullptr), nullptr);
+  return owner ? owner : window;
+}
+
+void WindowDialogs::CancelShown() {
+  shown_dismissed_ = true;
+  if (!shown_owner_)
+    return;
+  OwnedSearch search{shown_owner_, {}};
+  EnumThreadWindows(GetCurrentThreadId(), &CollectOwned,
+                    reinterpret_cast<LPARAM>(&search));
+  for (HWND dialog : search.found) {
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  }
+}
+
+}  // namespace win32_engine
