@@ -37,6 +37,20 @@ class DialogTest(e2e_support.ShellTestCase):
     def no_dialog(self, run):
         return not any(says(w["name"]) for w in run.windows())
 
+    def open_file_chooser(self, *switches, query="", used=False):
+        """Clicks the file field of upload.html: answers the run, the page's
+        window and the chooser. |used|: a click on the page first, without
+        which Chromium never asks before leaving it."""
+        run = self.start("--url=" + self.session.server.url(
+            "upload.html" + query), *switches)
+        window = run.window_named(lambda name: name == "Upload")
+        if used:
+            run.click(window, dy=450)
+        run.click(window, dy=150)
+        chooser = run.window_named(lambda name: name == "Open File",
+                                   what="the file chooser")
+        return run, window, chooser
+
     def answer(self, run, keys, *more):
         dialog = self.dialog(run)
         run.focus_and_keys(dialog["id"], keys, *more)
@@ -161,29 +175,31 @@ class DialogTest(e2e_support.ShellTestCase):
     def test_closing_a_window_closes_its_file_chooser(self):
         for switches in [("--use-views",), ()]:
             with self.subTest(switches=switches):
-                run = self.start("--url=" + self.session.server.url(
-                    "upload.html"), *switches)
-                window = run.window_named(lambda name: name == "Upload")
-                run.click(window, dy=150)
-                chooser = run.window_named(lambda name: name == "Open File",
-                                           what="the file chooser")
+                run, window, chooser = self.open_file_chooser(*switches)
                 if switches:
                     run.screenshot("file-chooser")
                 self.close_and_expect_exit(run, [window["id"]])
                 self.assertNotIn(chooser["id"],
                                  [w["id"] for w in run.windows()])
 
+        # A page that asks before it is left: the chooser goes, and the
+        # close's own question comes.
+        run, window, chooser = self.open_file_chooser(
+            "--use-views", query="?unload", used=True)
+        run.close_window(window["id"])
+        leave = run.window_named(lambda name: name == "Leave site?",
+                                 what="the leave-or-stay question")
+        run.wait_window_gone(chooser["id"])
+        run.focus_and_keys(leave["id"], "alt+l")
+        self.expect_exit(run)
+
     def test_the_file_chooser_answers_the_page(self):
         chosen = os.path.join(self.session.home, "report.txt")
         with open(chosen, "w") as file:
             file.write("the report\n")
         os.chmod(chosen, 0o644)
-        run = self.start("--url=" + self.session.server.url(
-            "upload.html?accept=.txt,text/csv"), "--use-views")
-        window = run.window_named(lambda name: name == "Upload")
-        run.click(window, dy=150)
-        chooser = run.window_named(lambda name: name == "Open File",
-                                   what="the file chooser")
+        run, window, chooser = self.open_file_chooser(
+            "--use-views", query="?accept=.txt,text/csv")
         # It opens in the home folder; the name is typed as a user would.
         run.xdotool("windowfocus", "--sync", chooser["id"])
         run.xdotool("type", "report.txt")
