@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <utility>
 
 #include "platform/base/call_record.h"
@@ -10,6 +11,7 @@
 #include "platform/core/download_paths.h"
 #include "platform/core/objects.h"
 #include "platform/core/preferred_stack.h"
+#include "platform/core/window_placement.h"
 #if !defined(_WIN32)
 #include "platform/win32_shim/process.h"
 #endif
@@ -232,7 +234,9 @@ CefRefPtr<BrowserImpl> Core::NewBrowser(CefRefPtr<CefClient> client,
   return browser;
 }
 
-WindowId Core::NewNativeWindow(const CefWindowInfo& info) {
+WindowId Core::NewNativeWindow(const CefWindowInfo& info,
+                               WindowId opener,
+                               bool content_size) {
   const WindowId id = next_window_id_++;
   cef_engine::WindowParams params;
   params.kind = cef_engine::WindowKind::kNative;
@@ -240,12 +244,17 @@ WindowId Core::NewNativeWindow(const CefWindowInfo& info) {
   params.style = info.style;
   params.ex_style = info.ex_style;
   params.has_parent = info.parent_window != nullptr;
-  params.x = info.bounds.x;
-  params.y = info.bounds.y;
-  params.width = info.bounds.width;
-  params.height = info.bounds.height;
-  params.use_default_position = info.bounds.x == CW_USEDEFAULT;
-  params.use_default_size = info.bounds.width == CW_USEDEFAULT;
+  // Each bound that is not CW_USEDEFAULT was asked for.
+  PlacementRequest request;
+  auto asked = [](int value) {
+    return value == CW_USEDEFAULT ? std::nullopt : std::optional<int>(value);
+  };
+  request.x = asked(info.bounds.x);
+  request.y = asked(info.bounds.y);
+  request.width = asked(info.bounds.width);
+  request.height = asked(info.bounds.height);
+  request.outer_size = !content_size;
+  PlaceNewWindow(engine(), request, opener, &params);
   windows_[id].kind = cef_engine::WindowKind::kNative;
   engine().CreateWindow(id, params);
   return id;
@@ -265,7 +274,7 @@ bool Core::CreateNativeBrowser(const CefWindowInfo& window_info,
   // the program expects: it hears of the browser in OnAfterCreated.
   engine().PostTask([this, window_info, client, url] {
     if (initialized_)
-      OpenInNativeWindow(window_info, client, url, 0);
+      OpenInNativeWindow(window_info, client, url, 0, false);
   });
   return true;
 }
@@ -273,8 +282,11 @@ bool Core::CreateNativeBrowser(const CefWindowInfo& window_info,
 BrowserId Core::OpenInNativeWindow(const CefWindowInfo& window_info,
                                    CefRefPtr<CefClient> client,
                                    const std::string& url,
-                                   BrowserId opener) {
-  const WindowId window = NewNativeWindow(window_info);
+                                   BrowserId opener,
+                                   bool content_size) {
+  BrowserImpl* opener_browser = opener ? FindBrowser(opener) : nullptr;
+  const WindowId window = NewNativeWindow(
+      window_info, opener_browser ? opener_browser->window() : 0, content_size);
   CefRefPtr<BrowserImpl> browser = NewBrowser(client, url, opener);
   browser->set_window(window);
   windows_[window].browser = browser->id();
@@ -316,19 +328,23 @@ CefRefPtr<WindowImpl> Core::NewViewsWindow(
     bounds = delegate->GetInitialBounds(window.get());
     size = delegate->GetPreferredSize(window.get());
   }
+  PlacementRequest request;
   if (bounds.width > 0 && bounds.height > 0) {
-    params.x = bounds.x;
-    params.y = bounds.y;
+    request.x = bounds.x;
+    request.y = bounds.y;
     size = CefSize(bounds.width, bounds.height);
   } else {
-    params.use_default_position = true;
+    request.centred = true;
   }
   if (size.width <= 0 || size.height <= 0) {
     // The delegate leaves the size to us: a common default.
     size = CefSize(800, 600);
   }
-  params.width = size.width;
-  params.height = size.height;
+  request.width = size.width;
+  request.height = size.height;
+  // A popup's window opens on its opener's screen.
+  PlaceNewWindow(engine(), request, placing_popup_of_, &params);
+  size = CefSize(params.width, params.height);
   window->set_size(size);
   windows_[id] = WindowEntry{cef_engine::WindowKind::kViews, window, 0};
   engine().CreateWindow(id, params);
@@ -627,7 +643,8 @@ void Core::OnLoadFailed(BrowserId id,
 BrowserId Core::OnPopupRequested(BrowserId opener_id,
                                  const std::string& url,
                                  const std::u16string& frame_name,
-                                 bool user_gesture) {
+                                 bool user_gesture,
+                                 const cef_engine::PopupFeatures& features) {
   BrowserImpl* opener = FindBrowser(opener_id);
   if (!opener)
     return 0;
@@ -635,17 +652,36 @@ BrowserId Core::OnPopupRequested(BrowserId opener_id,
   CefRefPtr<CefClient> client = opener->client();
   CefWindowInfo window_info;
   window_info.SetAsPopup(nullptr, CefString());
+  // By default a native popup's window is where and as big as the page
+  // asked; the program may change that in OnBeforePopup.
+  CefPopupFeatures popup_features;
+  if (features.x) {
+    popup_features.x = window_info.bounds.x = *features.x;
+    popup_features.xSet = 1;
+  }
+  if (features.y) {
+    popup_features.y = window_info.bounds.y = *features.y;
+    popup_features.ySet = 1;
+  }
+  if (features.width) {
+    popup_features.width = window_info.bounds.width = *features.width;
+    popup_features.widthSet = 1;
+  }
+  if (features.height) {
+    popup_features.height = window_info.bounds.height = *features.height;
+    popup_features.heightSet = 1;
+  }
+  const CefRect asked = window_info.bounds;
   CefBrowserSettings settings;
   CefRefPtr<CefDictionaryValue> extra_info;
   bool no_javascript_access = false;
   if (client) {
     if (auto handler = client->GetLifeSpanHandler()) {
-      CefPopupFeatures features;
       if (handler->OnBeforePopup(
               opener, opener->FrameFor(cef_engine::kMainFrameId).get(),
               CefString(url), CefString(frame_name), WOD_NEW_POPUP,
-              user_gesture, features, window_info, client, settings, extra_info,
-              &no_javascript_access)) {
+              user_gesture, popup_features, window_info, client, settings,
+              extra_info, &no_javascript_access)) {
         return 0;
       }
     }
@@ -660,7 +696,10 @@ BrowserId Core::OnPopupRequested(BrowserId opener_id,
   CefRefPtr<BrowserViewImpl> opener_view = opener->view();
   if (!opener_view) {
     // A native opener: the popup gets a native window of its own at once.
-    return OpenInNativeWindow(window_info, client, url, opener_id);
+    // The page's size is its content's (as its innerWidth and innerHeight
+    // say), bounds the program set itself the whole window's.
+    return OpenInNativeWindow(window_info, client, url, opener_id,
+                              window_info.bounds == asked);
   }
 
   // A Views opener: the popup's view goes to the delegate, which places it.
@@ -676,6 +715,9 @@ BrowserId Core::OnPopupRequested(BrowserId opener_id,
   if (delegate)
     delegate->OnBrowserCreated(view.get(), browser.get());
   bool placed = false;
+  // The windows made meanwhile are the popup's.
+  const WindowId outer_popup_of =
+      std::exchange(placing_popup_of_, opener->window());
   if (auto opener_delegate = opener_view->delegate()) {
     placed = opener_delegate->OnPopupBrowserViewCreated(opener_view.get(),
                                                         view.get(), false);
@@ -688,6 +730,7 @@ BrowserId Core::OnPopupRequested(BrowserId opener_id,
     ShowWindow(window.get());
     FocusBrowser(browser.get());
   }
+  placing_popup_of_ = outer_popup_of;
   if (browser->close_state() == BrowserImpl::CloseState::kClosed)
     return 0;
   DispatchAfterCreated(browser);

@@ -107,10 +107,12 @@ class Core : public cef_engine::EngineObserver {
                     int error_code,
                     const std::u16string& error_text,
                     const std::string& failed_url) override;
-  cef_engine::BrowserId OnPopupRequested(cef_engine::BrowserId opener,
-                                         const std::string& url,
-                                         const std::u16string& frame_name,
-                                         bool user_gesture) override;
+  cef_engine::BrowserId OnPopupRequested(
+      cef_engine::BrowserId opener,
+      const std::string& url,
+      const std::u16string& frame_name,
+      bool user_gesture,
+      const cef_engine::PopupFeatures& features) override;
   void OnDownloadRequested(cef_engine::BrowserId browser,
                            cef_engine::DownloadId download,
                            const cef_engine::DownloadInfo& info) override;
@@ -137,16 +139,23 @@ class Core : public cef_engine::EngineObserver {
   CefRefPtr<BrowserImpl> NewBrowser(CefRefPtr<CefClient> client,
                                     const std::string& url,
                                     cef_engine::BrowserId opener);
-  cef_engine::WindowId NewNativeWindow(const CefWindowInfo& window_info);
+  // Makes a native window from |window_info|, on the screen of the window
+  // |opener| (0: none); with |content_size| its bounds' size is the
+  // content's, not the whole window's.
+  cef_engine::WindowId NewNativeWindow(const CefWindowInfo& window_info,
+                                       cef_engine::WindowId opener,
+                                       bool content_size);
   // Makes a Views window driven by |delegate| (null: none), which hears
   // OnWindowCreated before this returns.
   CefRefPtr<WindowImpl> NewViewsWindow(CefRefPtr<CefWindowDelegate> delegate);
-  // Makes a native window from |window_info| with a new browser showing
-  // |url| in it, tells the client, and answers the browser's identifier.
+  // Makes a native window from |window_info| (see NewNativeWindow) with a
+  // new browser showing |url| in it, tells the client, and answers the
+  // browser's identifier.
   cef_engine::BrowserId OpenInNativeWindow(const CefWindowInfo& window_info,
                                            CefRefPtr<CefClient> client,
                                            const std::string& url,
-                                           cef_engine::BrowserId opener);
+                                           cef_engine::BrowserId opener,
+                                           bool content_size);
   void DispatchAfterCreated(CefRefPtr<BrowserImpl> browser);
   // Runs the page's beforeunload for a browser that nobody has asked to
   // close yet; the page answers through OnBeforeUnloadDone.
@@ -163,6 +172,9 @@ class Core : public cef_engine::EngineObserver {
   CefRefPtr<CefApp> app_;
   cef_engine::BrowserId next_browser_id_ = 1;
   cef_engine::WindowId next_window_id_ = 1;
+  // While a Views popup is being placed: its opener's window, on whose
+  // screen the windows made meanwhile open.
+  cef_engine::WindowId placing_popup_of_ = 0;
   std::map<cef_engine::BrowserId, CefRefPtr<BrowserImpl>> browsers_;
   std::map<cef_engine::WindowId, WindowEntry> windows_;
 };

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,18 +53,58 @@ enum class WindowKind {
   kViews,
 };
 
-struct WindowParams {
-  WindowKind kind = WindowKind::kNative;
-  std::u16string title;
-  // Native windows: Win32 style bits and bounds (CW_USEDEFAULT: the window
-  // system decides). Views windows: bounds (x, y) unset, size preferred.
-  uint32_t style = 0;
-  uint32_t ex_style = 0;
-  bool has_parent = false;
+// A rectangle of the screen in the engine's window coordinates: Qt's
+// device-independent pixels, the pixels a Windows process is shown.
+struct ScreenRect {
   int x = 0;
   int y = 0;
   int width = 0;
   int height = 0;
+
+  bool empty() const { return width <= 0 || height <= 0; }
+  bool operator==(const ScreenRect&) const = default;
+};
+
+// How far the window system's frame (title bar, borders) reaches out from
+// a top-level window's content on each side.
+struct FrameInsets {
+  int left = 0;
+  int top = 0;
+  int right = 0;
+  int bottom = 0;
+
+  bool operator==(const FrameInsets&) const = default;
+};
+
+// What a page asked of its popup's window (window.open's features): the
+// window's top-left, frame included, and the size of its content, each
+// only where the page gave it.
+struct PopupFeatures {
+  std::optional<int> x;
+  std::optional<int> y;
+  std::optional<int> width;
+  std::optional<int> height;
+
+  bool operator==(const PopupFeatures&) const = default;
+};
+
+struct WindowParams {
+  WindowKind kind = WindowKind::kNative;
+  std::u16string title;
+  // Native windows: Win32 style bits.
+  uint32_t style = 0;
+  uint32_t ex_style = 0;
+  bool has_parent = false;
+  // Where the window goes, as the core placed it on the work area and
+  // with the frame the engine reported: the top-left of the window, frame
+  // included, and the size of its content.
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  // The window system picks the position (x and y unused) and the size
+  // (width and height hold the size for window systems without a default
+  // of their own).
   bool use_default_position = false;
   bool use_default_size = false;
 };
@@ -113,13 +154,15 @@ class EngineObserver {
                             int error_code,
                             const std::u16string& error_text,
                             const std::string& failed_url) = 0;
-  // The page of |opener| asks for a popup showing |url|. Answers the new
-  // browser's identifier, for which the core has already called
-  // CreateBrowser with |opener| set, or 0 when the popup is refused.
+  // The page of |opener| asks for a popup showing |url|, with |features|
+  // for its window. Answers the new browser's identifier, for which the
+  // core has already called CreateBrowser with |opener| set, or 0 when the
+  // popup is refused.
   virtual BrowserId OnPopupRequested(BrowserId opener,
                                      const std::string& url,
                                      const std::u16string& frame_name,
-                                     bool user_gesture) = 0;
+                                     bool user_gesture,
+                                     const PopupFeatures& features) = 0;
   // The page of |browser| asks to download something. The engine holds the
   // download until ContinueDownload or CancelDownload. |info| carries the
   // page's suggested name as it came; the core offers it to the program
@@ -162,6 +205,14 @@ class Engine {
   // still queued are dropped unrun.
   virtual void Shutdown() = 0;
 
+  // The work areas of the screens (each screen less its panels and task
+  // bars), the primary screen's first; empty when there is no screen.
+  virtual std::vector<ScreenRect> WorkAreas() = 0;
+  // Where |window| is on the screen, frame included; empty when unknown.
+  virtual ScreenRect WindowBounds(WindowId window) = 0;
+  // The frame that the window system puts around a top-level window that
+  // |params| describes (by its kind and style), as far as it is known.
+  virtual FrameInsets FrameOf(const WindowParams& params) = 0;
   // Creates a top-level window, hidden until ShowWindow.
   virtual void CreateWindow(WindowId window, const WindowParams& params) = 0;
   virtual void ShowWindow(WindowId window) = 0;

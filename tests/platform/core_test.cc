@@ -5,6 +5,7 @@
 #include <pthread.h>
 
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -32,6 +33,10 @@ class TestClient : public CefClient,
   bool allow_downloads = true;
   bool continue_downloads = true;
   std::vector<CefRefPtr<CefBrowser>> open;
+  // What the last OnBeforePopup was given, and bounds it sets instead.
+  CefPopupFeatures popup_features;
+  CefRect popup_bounds;
+  std::optional<CefRect> program_bounds;
 
   // CefClient:
   CefRefPtr<CefLifeSpanHandler> GetLifeSpanHandler() override { return this; }
@@ -51,6 +56,10 @@ class TestClient : public CefClient,
                      CefRefPtr<CefDictionaryValue>& extra_info,
                      bool* no_javascript_access) override {
     events.push_back("OnBeforePopup " + target_url.ToString());
+    popup_features = popupFeatures;
+    popup_bounds = windowInfo.bounds;
+    if (program_bounds)
+      windowInfo.bounds = *program_bounds;
     return cancel_popups;
   }
   void OnAfterCreated(CefRefPtr<CefBrowser> browser) override {
@@ -350,6 +359,107 @@ TEST_F(CoreTest, ViewsPopupWithoutAWindowOfTheProgramsGetsADefaultOne) {
   }
   cef_sandbox_info_destroy(sandbox);
   EXPECT_EQ(engine().windows().at(WindowOf(2)).params.width, 800);
+}
+
+// Two screens side by side, the primary on the left, and windows with a
+// frame.
+const std::vector<cef_engine::ScreenRect> kTwoScreens = {{0, 0, 1280, 1024},
+                                                         {1280, 0, 1024, 768}};
+constexpr cef_engine::FrameInsets kFrame{8, 31, 8, 8};
+
+TEST_F(CoreTest, NativePopupOpensWhereThePageAskedKeptOnTheScreen) {
+  struct Case {
+    const char* name;
+    cef_engine::PopupFeatures features;
+    // Where the opener's window is moved first.
+    std::optional<std::pair<int, int>> opener_at;
+    std::optional<CefRect> program_bounds;
+    bool system_default;
+    CefRect expected;  // Top-left with the frame, the content's size.
+  };
+  const Case cases[] = {
+      {"NoFeaturesTheSystemsDefault", {}, {}, {}, true, {}},
+      {"WhereThePageAsked",
+       {200, 150, 500, 600},
+       {},
+       {},
+       false,
+       {200, 150, 500, 600}},
+      {"OnTheScreenItAskedForWholeFrameIncluded",
+       {2000, 500, 500, 600},
+       {},
+       {},
+       false,
+       {1788, 129, 500, 600}},
+      {"SizeAloneInTheCornerOfTheOpenersScreen",
+       {std::nullopt, std::nullopt, 500, 600},
+       std::pair(1400, 50),
+       {},
+       false,
+       {1280, 0, 500, 600}},
+      {"BoundsOfTheProgramAreTheWholeWindow",
+       {200, 150, 500, 600},
+       {},
+       CefRect(10, 10, 400, 300),
+       false,
+       {10, 10, 384, 261}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (&c != cases)
+      SetUp();
+    engine().SetScreens(kTwoScreens);
+    engine().SetFrame(kFrame);
+    client_->program_bounds = c.program_bounds;
+    engine().AddStep([&c] {
+      if (c.opener_at)
+        engine().UserMovesWindow(WindowOf(1), c.opener_at->first,
+                                 c.opener_at->second);
+      ASSERT_EQ(engine().PageOpensPopup(1, "https://a.test/p", c.features), 2);
+    });
+    engine().AddStep([] { engine().UserClosesWindow(WindowOf(2)); });
+    engine().AddStep([] { engine().UserClosesWindow(WindowOf(1)); });
+    Run(Hosting::kNative);
+    const auto& params = engine().windows().at(WindowOf(2)).params;
+    EXPECT_EQ(params.use_default_position, c.system_default);
+    EXPECT_EQ(params.use_default_size, c.system_default);
+    if (!c.system_default) {
+      EXPECT_EQ(CefRect(params.x, params.y, params.width, params.height),
+                c.expected);
+    }
+    // The program heard what the page asked, in the record and as the
+    // window's bounds.
+    const CefPopupFeatures& seen = client_->popup_features;
+    EXPECT_EQ(seen.xSet, c.features.x.has_value());
+    EXPECT_EQ(seen.widthSet, c.features.width.has_value());
+    EXPECT_EQ(seen.x, c.features.x.value_or(0));
+    EXPECT_EQ(seen.height, c.features.height.value_or(0));
+    EXPECT_EQ(client_->popup_bounds.x, c.features.x.value_or(CW_USEDEFAULT));
+    EXPECT_EQ(client_->popup_bounds.width,
+              c.features.width.value_or(CW_USEDEFAULT));
+    TearDown();
+  }
+}
+
+TEST_F(CoreTest, ViewsPopupKeepsItsPreferredSizeCentredOnItsOpenersScreen) {
+  engine().SetScreens(kTwoScreens);
+  engine().SetFrame(kFrame);
+  engine().AddStep([] {
+    // The delegate's 640 by 480, frame included centred on the primary.
+    const auto& main = engine().windows().at(WindowOf(1)).params;
+    EXPECT_EQ(CefRect(main.x, main.y, main.width, main.height),
+              CefRect(312, 252, 640, 480));
+    engine().UserMovesWindow(WindowOf(1), 1400, 50);
+    ASSERT_EQ(
+        engine().PageOpensPopup(1, "https://a.test/p", {200, 150, 500, 600}),
+        2);
+    const auto& popup = engine().windows().at(WindowOf(2)).params;
+    EXPECT_EQ(CefRect(popup.x, popup.y, popup.width, popup.height),
+              CefRect(1464, 124, 640, 480));
+  });
+  engine().AddStep([] { engine().UserClosesWindow(WindowOf(2)); });
+  engine().AddStep([] { engine().UserClosesWindow(WindowOf(1)); });
+  Run(Hosting::kViews);
 }
 
 // What the seam asks of every engine: a task still queued when the loop

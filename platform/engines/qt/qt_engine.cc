@@ -80,14 +80,28 @@ std::u16string ErrorText(QString text) {
   return text.toStdU16String();
 }
 
-// The size Windows gives a window whose size is left to the system: about
-// three quarters of the work area.
-QSize DefaultWindowSize() {
-  QScreen* screen = QGuiApplication::primaryScreen();
-  if (!screen)
-    return QSize(1024, 768);
-  QSize area = screen->availableGeometry().size();
-  return QSize(area.width() * 3 / 4, area.height() * 3 / 4);
+cef_engine::ScreenRect ScreenRectOf(const QRect& rect) {
+  return cef_engine::ScreenRect{rect.x(), rect.y(), rect.width(),
+                                rect.height()};
+}
+
+// What the page asked of its popup's window. Chromium has already kept it
+// on a screen, with a content of at least 100 by 100, and Qt hands it over
+// without saying which values were given: a size not given is 0, and a
+// position not given is the corner of a work area. A position of 0, 0
+// counts as not given, as Chromium takes it for its own popups: the window
+// then opens in the corner of its opener's screen.
+cef_engine::PopupFeatures FeaturesOf(const QRect& asked) {
+  cef_engine::PopupFeatures features;
+  if (!asked.topLeft().isNull()) {
+    features.x = asked.x();
+    features.y = asked.y();
+  }
+  if (asked.width() > 0)
+    features.width = asked.width();
+  if (asked.height() > 0)
+    features.height = asked.height();
+  return features;
 }
 
 }  // namespace
@@ -281,6 +295,39 @@ void QtEngine::Shutdown() {
   observer_ = nullptr;
 }
 
+std::vector<cef_engine::ScreenRect> QtEngine::WorkAreas() {
+  std::vector<cef_engine::ScreenRect> areas;
+  QScreen* primary = QGuiApplication::primaryScreen();
+  if (primary)
+    areas.push_back(ScreenRectOf(primary->availableGeometry()));
+  for (QScreen* screen : QGuiApplication::screens()) {
+    if (screen != primary)
+      areas.push_back(ScreenRectOf(screen->availableGeometry()));
+  }
+  return areas;
+}
+
+cef_engine::ScreenRect QtEngine::WindowBounds(WindowId id) {
+  Window* window = FindWindow(id);
+  return window ? ScreenRectOf(window->widget->frameGeometry())
+                : cef_engine::ScreenRect();
+}
+
+cef_engine::FrameInsets QtEngine::FrameOf(const cef_engine::WindowParams&) {
+  // X11 tells a window's frame only once the window manager has framed it:
+  // that of a window already shown, all of ours being framed alike.
+  for (const auto& [id, window] : windows_) {
+    if (!window.widget->isVisible())
+      continue;
+    const QRect outer = window.widget->frameGeometry();
+    const QRect inner = window.widget->geometry();
+    return cef_engine::FrameInsets{
+        inner.left() - outer.left(), inner.top() - outer.top(),
+        outer.right() - inner.right(), outer.bottom() - inner.bottom()};
+  }
+  return cef_engine::FrameInsets();
+}
+
 void QtEngine::CreateWindow(WindowId id,
                             const cef_engine::WindowParams& params) {
   if (!application_ || windows_.count(id))
@@ -306,25 +353,12 @@ void QtEngine::CreateWindow(WindowId id,
     return window ? window->browser : 0;
   });
 
-  QSize size = DefaultWindowSize();
-  bool has_size = params.width > 0 && params.height > 0;
-  if (params.kind == cef_engine::WindowKind::kViews) {
-    if (has_size)
-      size = QSize(params.width, params.height);
-    widget->resize(size);
-    // Views windows open centred on the screen.
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-      QRect area = screen->availableGeometry();
-      widget->move(area.center() - QPoint(size.width() / 2, size.height() / 2));
-    }
-  } else {
-    if (!params.use_default_size && has_size)
-      size = QSize(params.width, params.height);
-    widget->resize(size);
-    // A default position is left to the window manager.
-    if (!params.use_default_position)
-      widget->move(params.x, params.y);
-  }
+  // The core has placed it: the size is the content's, the position the
+  // frame's top-left (as QWidget::move takes it).
+  widget->resize(params.width, params.height);
+  // A default position is left to the window manager.
+  if (!params.use_default_position)
+    widget->move(params.x, params.y);
   windows_[id] = Window{widget, 0, params.kind};
 }
 
@@ -677,7 +711,8 @@ void QtEngine::OnNewWindowRequested(BrowserId opener,
   // leaves the request untaken, and no window opens for it.
   pending_popup_ = PendingPopup{opener, &request, false};
   observer_->OnPopupRequested(opener, UrlText(request.requestedUrl()),
-                              std::u16string(), request.isUserInitiated());
+                              std::u16string(), request.isUserInitiated(),
+                              FeaturesOf(request.requestedGeometry()));
   pending_popup_ = PendingPopup();
 }
 

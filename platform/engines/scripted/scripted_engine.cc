@@ -46,6 +46,8 @@ void ScriptedEngine::Reset() {
   unload_proceed_ = true;
   unload_hold_ = false;
   failure_handler_ = nullptr;
+  work_areas_ = {cef_engine::ScreenRect{0, 0, 1920, 1080}};
+  frame_ = {};
   steps_.clear();
   tasks_.clear();
   quit_ = false;
@@ -115,6 +117,15 @@ void ScriptedEngine::UserClosesWindow(WindowId window) {
   observer_->OnWindowCloseRequested(window);
 }
 
+void ScriptedEngine::UserMovesWindow(WindowId window, int x, int y) {
+  Record("event.UserMovesWindow",
+         {std::to_string(window), std::to_string(x), std::to_string(y)});
+  cef_engine::WindowParams& params = windows_[window].params;
+  params.x = x;
+  params.y = y;
+  params.use_default_position = false;
+}
+
 void ScriptedEngine::PageSetsTitle(BrowserId browser,
                                    const std::u16string& title) {
   Record("event.PageSetsTitle", {std::to_string(browser), Text(title)});
@@ -132,10 +143,12 @@ void ScriptedEngine::LoadFails(BrowserId browser,
   observer_->OnLoadFailed(browser, frame, error_code, error_text, failed_url);
 }
 
-BrowserId ScriptedEngine::PageOpensPopup(BrowserId opener,
-                                         const std::string& url) {
+BrowserId ScriptedEngine::PageOpensPopup(
+    BrowserId opener,
+    const std::string& url,
+    const cef_engine::PopupFeatures& features) {
   Record("event.PageOpensPopup", {std::to_string(opener), url});
-  return observer_->OnPopupRequested(opener, url, u"", true);
+  return observer_->OnPopupRequested(opener, url, u"", true, features);
 }
 
 void ScriptedEngine::PageRequestsDownload(
@@ -230,6 +243,32 @@ void ScriptedEngine::Shutdown() {
   initialized_ = false;
   observer_ = nullptr;
   tasks_.clear();
+}
+
+std::vector<cef_engine::ScreenRect> ScriptedEngine::WorkAreas() {
+  return work_areas_;
+}
+
+cef_engine::ScreenRect ScriptedEngine::WindowBounds(WindowId window) {
+  auto it = windows_.find(window);
+  if (it == windows_.end() || it->second.destroyed)
+    return {};
+  const cef_engine::WindowParams& params = it->second.params;
+  // A window the system placed sits at the primary work area's corner.
+  cef_engine::ScreenRect bounds{params.x, params.y, params.width,
+                                params.height};
+  if (params.use_default_position && !work_areas_.empty()) {
+    bounds.x = work_areas_.front().x;
+    bounds.y = work_areas_.front().y;
+  }
+  bounds.width += frame_.left + frame_.right;
+  bounds.height += frame_.top + frame_.bottom;
+  return bounds;
+}
+
+cef_engine::FrameInsets ScriptedEngine::FrameOf(
+    const cef_engine::WindowParams& params) {
+  return frame_;
 }
 
 void ScriptedEngine::CreateWindow(WindowId window,

@@ -90,6 +90,12 @@ class ScriptedEngine : public cef_engine::Engine {
     unload_proceed_ = proceed;
     unload_hold_ = hold;
   }
+  // The screens' work areas (the primary's first) and the frame around
+  // every window. Default: one screen of 1920 by 1080, no frame.
+  void SetScreens(std::vector<cef_engine::ScreenRect> work_areas) {
+    work_areas_ = std::move(work_areas);
+  }
+  void SetFrame(cef_engine::FrameInsets frame) { frame_ = frame; }
   // Called with a message when the run goes wrong (the loop ran dry). The
   // default prints the message and aborts.
   void SetFailureHandler(std::function<void(const std::string&)> handler) {
@@ -122,6 +128,8 @@ class ScriptedEngine : public cef_engine::Engine {
   // Events, as the page, the user or the window system would cause them.
   // Call them from steps.
   void UserClosesWindow(WindowId window);
+  // Moves |window| so that its top-left, frame included, is at |x|, |y|.
+  void UserMovesWindow(WindowId window, int x, int y);
   void PageSetsTitle(BrowserId browser, const std::u16string& title);
   void LoadFails(BrowserId browser,
                  FrameId frame,
@@ -129,7 +137,9 @@ class ScriptedEngine : public cef_engine::Engine {
                  const std::u16string& error_text,
                  const std::string& failed_url);
   // Answers the popup's browser id, 0 when refused.
-  BrowserId PageOpensPopup(BrowserId opener, const std::string& url);
+  BrowserId PageOpensPopup(BrowserId opener,
+                           const std::string& url,
+                           const cef_engine::PopupFeatures& features = {});
   void PageRequestsDownload(BrowserId browser,
                             DownloadId download,
                             const cef_engine::DownloadInfo& info);
@@ -147,6 +157,10 @@ class ScriptedEngine : public cef_engine::Engine {
   void QuitMessageLoop() override;
   void PostTask(std::function<void()> task) override;
   void Shutdown() override;
+  std::vector<cef_engine::ScreenRect> WorkAreas() override;
+  cef_engine::ScreenRect WindowBounds(WindowId window) override;
+  cef_engine::FrameInsets FrameOf(
+      const cef_engine::WindowParams& params) override;
   void CreateWindow(WindowId window,
                     const cef_engine::WindowParams& params) override;
   void ShowWindow(WindowId window) override;
@@ -179,6 +193,8 @@ class ScriptedEngine : public cef_engine::Engine {
   bool unload_proceed_ = true;
   bool unload_hold_ = false;
   std::function<void(const std::string&)> failure_handler_;
+  std::vector<cef_engine::ScreenRect> work_areas_{{0, 0, 1920, 1080}};
+  cef_engine::FrameInsets frame_;
   std::deque<std::function<void()>> steps_;
   std::deque<std::function<void()>> tasks_;
   bool quit_ = false;

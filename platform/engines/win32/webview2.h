@@ -425,6 +425,20 @@ struct ICoreWebView2DocumentTitleChangedEventHandler : public IUnknown {
 
 // ------------------------------------------------ New windows, window close
 
+// What window.open asked for. Left and Top are screen coordinates that
+// the interface carries unsigned.
+struct ICoreWebView2WindowFeatures : public IUnknown {
+  WEBVIEW2_INTERFACE(ICoreWebView2WindowFeatures,
+                     "5eaf559f-b46e-4397-8860-e422f287ff1e",
+                     3);
+  WEBVIEW2_METHOD(3, get_HasPosition, (BOOL* value));
+  WEBVIEW2_METHOD(4, get_HasSize, (BOOL* value));
+  WEBVIEW2_METHOD(5, get_Left, (UINT32* value));
+  WEBVIEW2_METHOD(6, get_Top, (UINT32* value));
+  WEBVIEW2_METHOD(7, get_Height, (UINT32* value));
+  WEBVIEW2_METHOD(8, get_Width, (UINT32* value));
+};
+
 struct ICoreWebView2NewWindowRequestedEventArgs : public IUnknown {
   WEBVIEW2_INTERFACE(ICoreWebView2NewWindowRequestedEventArgs,
                      "34acb11c-fc37-4418-9132-f9c21d1eafb9",
@@ -436,7 +450,8 @@ struct ICoreWebView2NewWindowRequestedEventArgs : public IUnknown {
   WEBVIEW2_UNUSED(7, get_Handled);
   WEBVIEW2_METHOD(8, get_IsUserInitiated, (BOOL* isUserInitiated));
   WEBVIEW2_METHOD(9, GetDeferral, (ICoreWebView2Deferral** deferral));
-  WEBVIEW2_UNUSED(10, get_WindowFeatures);
+  WEBVIEW2_METHOD(10, get_WindowFeatures,
+                  (ICoreWebView2WindowFeatures** value));
 };
 
 struct ICoreWebView2NewWindowRequestedEventArgs2

@@ -1,6 +1,7 @@
 #include "platform/engines/win32/win32_engine.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 #include "platform/core/page_texts.h"
@@ -34,6 +35,12 @@ constexpr int kReloadId = 1;
 constexpr int kButtonWidth = 96;
 constexpr int kButtonHeight = 28;
 
+// The style a window of |params| gets: the program's for a native window.
+DWORD StyleOf(const cef_engine::WindowParams& params) {
+  return params.kind == cef_engine::WindowKind::kNative ? params.style
+                                                        : kViewsWindowStyle;
+}
+
 const wchar_t* Wide(const std::u16string& text) {
   static_assert(sizeof(wchar_t) == sizeof(char16_t));
   return reinterpret_cast<const wchar_t*>(text.c_str());
@@ -43,6 +50,58 @@ HICON LoadIconResource(HINSTANCE instance, WORD id, int size_metric) {
   const int size = GetSystemMetrics(size_metric);
   return static_cast<HICON>(
       LoadImageW(instance, MAKEINTRESOURCEW(id), IMAGE_ICON, size, size, 0));
+}
+
+// Adds the work area of |monitor| to the list at |data|, the primary
+// screen's first.
+BOOL CALLBACK AddWorkArea(HMONITOR monitor, HDC, LPRECT, LPARAM data) {
+  MONITORINFO info = {};
+  info.cbSize = sizeof(info);
+  if (!GetMonitorInfoW(monitor, &info))
+    return TRUE;
+  auto* areas = reinterpret_cast<std::vector<cef_engine::ScreenRect>*>(data);
+  const RECT& work = info.rcWork;
+  const cef_engine::ScreenRect area{work.left, work.top, work.right - work.left,
+                                    work.bottom - work.top};
+  if (info.dwFlags & MONITORINFOF_PRIMARY)
+    areas->insert(areas->begin(), area);
+  else
+    areas->push_back(area);
+  return TRUE;
+}
+
+// What window.open asked of the new window. The runtime gives position and
+// size each as a pair; a position left of or above the primary screen
+// comes as a large unsigned number, which is its two's complement.
+cef_engine::PopupFeatures FeaturesOf(
+    ICoreWebView2NewWindowRequestedEventArgs* args) {
+  cef_engine::PopupFeatures features;
+  ComPtr<ICoreWebView2WindowFeatures> asked;
+  if (FAILED(args->get_WindowFeatures(asked.Receive())) || !asked)
+    return features;
+  BOOL has_position = FALSE;
+  BOOL has_size = FALSE;
+  UINT32 left = 0;
+  UINT32 top = 0;
+  UINT32 width = 0;
+  UINT32 height = 0;
+  if (SUCCEEDED(asked->get_HasPosition(&has_position)) && has_position &&
+      SUCCEEDED(asked->get_Left(&left)) && SUCCEEDED(asked->get_Top(&top))) {
+    features.x = static_cast<int32_t>(left);
+    features.y = static_cast<int32_t>(top);
+  }
+  if (SUCCEEDED(asked->get_HasSize(&has_size)) && has_size &&
+      SUCCEEDED(asked->get_Width(&width)) &&
+      SUCCEEDED(asked->get_Height(&height))) {
+    // A size beyond any screen is cut to the screen by the placement; it
+    // only has to stay a positive int on the way.
+    constexpr UINT32 kLargest = 1 << 20;
+    if (width > 0)
+      features.width = static_cast<int>(std::min(width, kLargest));
+    if (height > 0)
+      features.height = static_cast<int>(std::min(height, kLargest));
+  }
+  return features;
 }
 
 }  // namespace
@@ -217,34 +276,54 @@ void Win32Engine::Shutdown() {
 
 // ---------------------------------------------------------------- Windows
 
+std::vector<cef_engine::ScreenRect> Win32Engine::WorkAreas() {
+  std::vector<cef_engine::ScreenRect> areas;
+  EnumDisplayMonitors(nullptr, nullptr, &AddWorkArea,
+                      reinterpret_cast<LPARAM>(&areas));
+  return areas;
+}
+
+cef_engine::ScreenRect Win32Engine::WindowBounds(WindowId id) {
+  Window* window = WindowFor(id);
+  RECT bounds;
+  if (!window || !GetWindowRect(window->hwnd, &bounds))
+    return {};
+  return cef_engine::ScreenRect{bounds.left, bounds.top,
+                                bounds.right - bounds.left,
+                                bounds.bottom - bounds.top};
+}
+
+cef_engine::FrameInsets Win32Engine::FrameOf(
+    const cef_engine::WindowParams& params) {
+  RECT frame = {0, 0, 0, 0};
+  AdjustWindowRectEx(&frame, StyleOf(params), FALSE, params.ex_style);
+  return cef_engine::FrameInsets{-frame.left, -frame.top, frame.right,
+                                 frame.bottom};
+}
+
 void Win32Engine::CreateWindow(WindowId id,
                                const cef_engine::WindowParams& params) {
   auto window = std::make_unique<Window>();
   window->engine = this;
   window->id = id;
-  DWORD style = 0;
-  int x = 0;
-  int y = 0;
-  int width = 0;
-  int height = 0;
-  if (params.kind == cef_engine::WindowKind::kNative) {
-    // Exactly what the program described, CW_USEDEFAULT included: the
-    // system picks position and size. A description with WS_VISIBLE shows
-    // the window as it is created, as Windows does for any program.
-    style = params.style;
-    x = params.x;
-    y = params.y;
-    width = params.width;
-    height = params.height;
-  } else {
-    // The preferred size is the content's; the frame comes on top.
-    style = kViewsWindowStyle;
+  // A description with WS_VISIBLE shows the window as it is created, as
+  // Windows does for any program.
+  const DWORD style = StyleOf(params);
+  int x = CW_USEDEFAULT;
+  int y = CW_USEDEFAULT;
+  int width = CW_USEDEFAULT;
+  int height = CW_USEDEFAULT;
+  // The core placed it (the size is the content's, the frame comes on
+  // top), or left position and size to the system.
+  if (!params.use_default_size) {
     RECT frame = {0, 0, params.width, params.height};
     AdjustWindowRectEx(&frame, style, FALSE, params.ex_style);
     width = frame.right - frame.left;
     height = frame.bottom - frame.top;
-    x = params.use_default_position ? CW_USEDEFAULT : params.x;
-    y = params.use_default_position ? CW_USEDEFAULT : params.y;
+  }
+  if (!params.use_default_position) {
+    x = params.x;
+    y = params.y;
   }
   window->caption = Wide(params.title);
   // The window's messages find |window| from its first one on.
@@ -573,7 +652,7 @@ void Win32Engine::OnNewWindowRequested(
   pending_popup_ = PendingPopup{args, deferral};
   if (observer_) {
     observer_->OnPopupRequested(opener, Utf8FromWide(uri), Utf16FromWide(name),
-                                user_gesture != FALSE);
+                                user_gesture != FALSE, FeaturesOf(args));
   }
   // Still here: no browser took the request (the program refused the
   // popup), so the page's window.open answers null.

@@ -69,6 +69,10 @@ class Win32Engine : public cef_engine::Engine, private WebViewBrowser::Host {
   void QuitMessageLoop() override;
   void PostTask(std::function<void()> task) override;
   void Shutdown() override;
+  std::vector<cef_engine::ScreenRect> WorkAreas() override;
+  cef_engine::ScreenRect WindowBounds(cef_engine::WindowId window) override;
+  cef_engine::FrameInsets FrameOf(
+      const cef_engine::WindowParams& params) override;
   void CreateWindow(cef_engine::WindowId window,
                     const cef_engine::WindowParams& params) override;
   void ShowWindow(cef_engine::WindowId window) override;
