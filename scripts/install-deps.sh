@@ -17,6 +17,8 @@ PACKAGES=(
   libxcb1-dev
   xvfb
   x11-utils
+  # xrdb: the end-to-end tests' X resources (Xft.dpi).
+  x11-xserver-utils
   xdotool
   imagemagick
   python3

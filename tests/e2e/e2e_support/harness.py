@@ -527,6 +527,17 @@ class Session:
         environment.update(env or {})
         return Run(self, list(args), environment)
 
+    def set_x_resources(self, text):
+        """Gives the display the X resources |text| (as a desktop's
+        ~/.Xresources, e.g. "Xft.dpi: 192"), read by the runs started next;
+        the empty text removes them."""
+        if text:
+            command, given = ["-load", "-nocpp"], text.encode()
+        else:
+            command, given = ["-remove"], None
+        subprocess.run(["xrdb", "-display", self.display] + command,
+                       input=given, check=True)
+
     def windows(self):
         """The mapped top-level windows of the display, as dicts."""
         with x11_window.Display(self.display) as display:
@@ -608,7 +619,13 @@ class ShellTestCase(unittest.TestCase):
                                  (" ".join(run.args), run.output()))
         return result
 
-    def start(self, *args, **kwargs):
+    def start(self, *args, x_resources=None, **kwargs):
+        """Starts a run (Session.start), killed at the end of the test if it
+        is still there; with |x_resources| the display has those X
+        resources (Session.set_x_resources) until then."""
+        if x_resources:
+            self.session.set_x_resources(x_resources)
+            self.addCleanup(self.session.set_x_resources, "")
         run = self.session.start(*args, **kwargs)
         self._runs.append(run)
         self.addCleanup(run.kill)
