@@ -518,6 +518,60 @@ def case_popup(checks, wine, build):
             close_and_check(checks, run, name)
 
 
+def placement(run, caption):
+    """(window, client, work area) of the shell's window |caption|, as
+    Windows has them: (left, top, right, bottom), (width, height) and the
+    work area of its screen; None when there is no such window."""
+    line = run.probe("--place", WINDOW_CLASS, caption)
+    match = line and re.match(r"window=(\S+) client=(\d+)x(\d+) work=(\S+)$",
+                              line)
+    if not match:
+        return None
+    window = tuple(int(v) for v in match.group(1).split(","))
+    work = tuple(int(v) for v in match.group(4).split(","))
+    return window, (int(match.group(2)), int(match.group(3))), work
+
+
+def case_popup_features(checks, wine, build):
+    url, popup = "http://app.test/", "http://app.test/sized"
+    for kind, args, features in [
+            ("native", [], "left=200,top=150,width=500,height=600"),
+            ("native", [], "left=-300,top=-200,width=5000,height=5000"),
+            ("views", ["--use-views"], "left=200,top=150,width=500,height=600"),
+    ]:
+        name = "popup features %s, %s" % (features, kind)
+        script = ("%s title Opener\n%s popup %s %s\n%s title Sized\n"
+                  % (url, url, popup, features, popup))
+        with Run(wine, build, "features-%s-%d" % (kind, len(features)),
+                 args + ["--url=" + url], script) as run:
+            placed = placement(run, "Sized")
+            if not placed:
+                checks.true(name + ": the popup's window", False, "Sized")
+                close_and_check(checks, run, name)
+                continue
+            (left, top, right, bottom), client, work = placed
+            checks.true(name + ": whole on the work area",
+                        left >= work[0] and top >= work[1] and
+                        right <= work[2] and bottom <= work[3],
+                        "window %s in %s" % (placed[0], work))
+            if kind == "views":
+                # The delegate's size, whatever the page asked, centred.
+                checks.check(name + ": its content", client, (800, 600))
+                checks.true(name + ": centred",
+                            abs(left + right - work[0] - work[2]) <= 1 and
+                            abs(top + bottom - work[1] - work[3]) <= 1,
+                            "window %s in %s" % (placed[0], work))
+            elif "5000" in features:
+                checks.check(name + ": as large as the work area",
+                             placed[0], work)
+            else:
+                checks.check(name + ": its top-left where asked", (left, top),
+                             (200, 150))
+                checks.check(name + ": its content as large as asked",
+                             client, (500, 600))
+            close_and_check(checks, run, name)
+
+
 def case_download(checks, wine, build):
     url = "http://app.test/"
     for kind, args, answer in [("native", [], "save"),
@@ -868,6 +922,7 @@ CASES = {
     "bad-address": case_bad_address,
     "frame": case_frame,
     "popup": case_popup,
+    "popup-features": case_popup_features,
     "download": case_download,
     "window-close": case_window_close,
     "renderer-dies": case_renderer_dies,

@@ -6,6 +6,11 @@
 //     "caption=<text> style=0x<style> client=<width>x<height>
 //     content=<width>x<height>", the last being the first visible child
 //     window (the page), 0x0 when there is none.
+//   window_probe.exe --place CLASS CAPTION
+//     Waits for a visible top-level window of CLASS captioned CAPTION and
+//     prints "window=<left>,<top>,<right>,<bottom> client=<width>x<height>
+//     work=<left>,<top>,<right>,<bottom>", the last being the work area
+//     of the screen it is on.
 //   window_probe.exe --message CLASS
 //     Waits for the text a window of CLASS shows instead of a page and
 //     prints it.
@@ -94,6 +99,27 @@ int Describe(const wchar_t* window_class) {
               static_cast<unsigned long>(GetWindowLongW(hwnd, GWL_STYLE)),
               client.right - client.left, client.bottom - client.top,
               content.right - content.left, content.bottom - content.top);
+  return 0;
+}
+
+int Place(const wchar_t* window_class, const wchar_t* caption) {
+  HWND hwnd = VisibleWindow(window_class, caption);
+  if (!hwnd) {
+    std::fprintf(stderr, "window_probe: no visible window of that caption\n");
+    return 1;
+  }
+  RECT window = {};
+  GetWindowRect(hwnd, &window);
+  RECT client = {};
+  GetClientRect(hwnd, &client);
+  MONITORINFO monitor = {};
+  monitor.cbSize = sizeof(monitor);
+  GetMonitorInfoW(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &monitor);
+  const RECT& work = monitor.rcWork;
+  std::printf("window=%ld,%ld,%ld,%ld client=%ldx%ld work=%ld,%ld,%ld,%ld\n",
+              window.left, window.top, window.right, window.bottom,
+              client.right - client.left, client.bottom - client.top, work.left,
+              work.top, work.right, work.bottom);
   return 0;
 }
 
@@ -208,6 +234,8 @@ int Answer(const wchar_t* title, const wchar_t* file, bool check, bool ok) {
 int wmain(int argc, wchar_t** argv) {
   if (argc == 2)
     return Describe(argv[1]);
+  if (argc == 4 && std::wcscmp(argv[1], L"--place") == 0)
+    return Place(argv[2], argv[3]);
   if (argc == 3 && std::wcscmp(argv[1], L"--message") == 0)
     return Message(argv[2]);
   if (argc == 4 && std::wcscmp(argv[1], L"--button") == 0)
@@ -234,6 +262,7 @@ int wmain(int argc, wchar_t** argv) {
   }
   std::fprintf(stderr,
                "usage: window_probe CLASS\n"
+               "       window_probe --place CLASS CAPTION\n"
                "       window_probe --message CLASS\n"
                "       window_probe --button CLASS TEXT\n"
                "       window_probe --dialog TITLE [--file PATH] [--check] "

@@ -13,7 +13,10 @@
 //   ADDRESS http CODE             the page arrives with that HTTP status
 //   ADDRESS beforeunload          the page asks before it is left
 //   ADDRESS retitle TEXT          once loaded: the title changes
-//   ADDRESS popup URL             once loaded: window.open(URL)
+//   ADDRESS popup URL [FEATURES]  once loaded: window.open(URL, "", FEATURES)
+//                                 (left=N,top=N,width=N,height=N, any of
+//                                 them; a pair is passed on when both are
+//                                 given)
 //   ADDRESS download NAME TEXT    once loaded: a download suggested as NAME
 //                                 whose content is TEXT
 //   ADDRESS frame-fail STATUS URL once loaded: a sub-frame's load of URL
@@ -53,6 +56,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 #include <deque>
 #include <functional>
 #include <map>
@@ -992,16 +996,89 @@ const Kind& ProcessFailedKind() {
 
 // -- New windows.
 
+// What window.open asked of the new window.
+struct WindowFeatures {
+  Object base;
+  std::optional<int> left;
+  std::optional<int> top;
+  std::optional<int> width;
+  std::optional<int> height;
+};
+
+HRESULT STDMETHODCALLTYPE FeaturesHasPosition(WindowFeatures* self,
+                                              BOOL* value) {
+  return OutValue(value, self->left && self->top);
+}
+HRESULT STDMETHODCALLTYPE FeaturesHasSize(WindowFeatures* self, BOOL* value) {
+  return OutValue(value, self->width && self->height);
+}
+// Left and Top are unsigned in the interface: a position left of or above
+// the primary screen comes as its two's complement.
+template <std::optional<int> WindowFeatures::*Value>
+HRESULT STDMETHODCALLTYPE FeaturesValue(WindowFeatures* self, UINT32* value) {
+  return OutValue(value, static_cast<UINT32>((self->*Value).value_or(0)));
+}
+HRESULT STDMETHODCALLTYPE FeaturesShould(WindowFeatures*, BOOL* value) {
+  return OutValue(value, TRUE);
+}
+
+const Kind& WindowFeaturesKind() {
+  static const Kind kind = [] {
+    Kind k =
+        MakeKind<13>("WindowFeatures", {"5eaf559f-b46e-4397-8860-e422f287ff1e"},
+                     &Destroy<WindowFeatures>);
+    SetSlot(k, 3, &FeaturesHasPosition);
+    SetSlot(k, 4, &FeaturesHasSize);
+    SetSlot(k, 5, &FeaturesValue<&WindowFeatures::left>);
+    SetSlot(k, 6, &FeaturesValue<&WindowFeatures::top>);
+    SetSlot(k, 7, &FeaturesValue<&WindowFeatures::height>);
+    SetSlot(k, 8, &FeaturesValue<&WindowFeatures::width>);
+    for (int slot = 9; slot <= 12; ++slot)
+      SetSlot(k, slot, &FeaturesShould);
+    return k;
+  }();
+  return kind;
+}
+
+// The features of "left=N,top=N,width=N,height=N" (any of them).
+WindowFeatures* NewWindowFeatures(const std::wstring& text) {
+  auto* features = New<WindowFeatures>(WindowFeaturesKind());
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find(L',', start);
+    if (end == std::wstring::npos)
+      end = text.size();
+    const std::wstring item = text.substr(start, end - start);
+    start = end + 1;
+    const size_t equals = item.find(L'=');
+    if (equals == std::wstring::npos)
+      continue;
+    const std::wstring key = item.substr(0, equals);
+    const int value = std::wcstol(item.c_str() + equals + 1, nullptr, 10);
+    if (key == L"left")
+      features->left = value;
+    else if (key == L"top")
+      features->top = value;
+    else if (key == L"width")
+      features->width = value;
+    else if (key == L"height")
+      features->height = value;
+  }
+  return features;
+}
+
 struct NewWindowArgs {
   Object base;
   std::wstring uri;
-  WebView* new_window = nullptr;  // Held.
+  WindowFeatures* features = nullptr;  // Held.
+  WebView* new_window = nullptr;       // Held.
   BOOL handled = FALSE;
   std::shared_ptr<Continuation> continuation;
 };
 
 void DestroyNewWindowArgs(Object* object) {
   auto* args = reinterpret_cast<NewWindowArgs*>(object);
+  ReleaseObject(args->features);
   ReleaseObject(args->new_window);
   delete args;
 }
@@ -1039,6 +1116,10 @@ HRESULT STDMETHODCALLTYPE NewWindowGetDeferral(NewWindowArgs* self,
                                                void** out) {
   return NewDeferral(self->continuation, L"NewWindowRequested", out);
 }
+HRESULT STDMETHODCALLTYPE NewWindowGetFeatures(NewWindowArgs* self,
+                                               WindowFeatures** out) {
+  return OutObject(out, self->features);
+}
 HRESULT STDMETHODCALLTYPE NewWindowGetName(NewWindowArgs*, LPWSTR* out) {
   return OutString(out, L"");
 }
@@ -1056,6 +1137,7 @@ const Kind& NewWindowKind() {
     SetSlot(k, 7, &NewWindowGetHandled);
     SetSlot(k, 8, &NewWindowGetUserInitiated);
     SetSlot(k, 9, &NewWindowGetDeferral);
+    SetSlot(k, 10, &NewWindowGetFeatures);
     SetSlot(k, 11, &NewWindowGetName);
     return k;
   }();
@@ -1504,9 +1586,15 @@ void StartNavigation(WebView* view, const std::wstring& address) {
 
 WebView* NewWebView(HWND parent);
 
-void OpenPopup(WebView* view, const std::wstring& address) {
+// |argument|: the popup's address, then its window features if any.
+void OpenPopup(WebView* view, const std::wstring& argument) {
+  const size_t space = argument.find(L' ');
+  const std::wstring address = argument.substr(0, space);
   auto* args = New<NewWindowArgs>(NewWindowKind());
   args->uri = address;
+  args->features = NewWindowFeatures(space == std::wstring::npos
+                                         ? std::wstring()
+                                         : argument.substr(space + 1));
   args->continuation = std::make_shared<Continuation>();
   AddRefObject(args);
   const int opener = view->base.serial;
