@@ -19,6 +19,8 @@ PACKAGES=(
   x11-utils
   # xrdb: the end-to-end tests' X resources (Xft.dpi).
   x11-xserver-utils
+  # A window manager, for the end-to-end tests of windows in frames.
+  openbox
   xdotool
   imagemagick
   python3

@@ -96,6 +96,42 @@ class PlacementTest(e2e_support.ShellTestCase):
                                          (280, 0, 1000, 1024))
                     run.kill()
 
+    def test_under_a_window_manager_frames_are_whole_on_the_screen_too(self):
+        manager = self.session.start_window_manager()
+        self.addCleanup(manager.wait)
+        self.addCleanup(manager.terminate)
+
+        def whole_in_their_frames():
+            windows = self.session.client_windows("^(Opener|Sized)")
+            if len(windows) != 2:
+                return None
+            for window in windows:
+                left, right, top, bottom = window["frame"]
+                if not (left and top) or window["x"] - left < 0 or \
+                        window["y"] - top < 0 or \
+                        window["x"] + window["width"] + right > SCREEN[0] or \
+                        window["y"] + window["height"] + bottom > SCREEN[1]:
+                    return None
+            return windows
+        # The first window is placed before any frame is known: at a scale
+        # of 2 it fills the screen, and then its frame would not fit. A
+        # popup is placed with its frame.
+        for switches, env in [(["--use-views"], {"QT_SCALE_FACTOR": "2"}),
+                              ([], {})]:
+            with self.subTest(switches=switches, env=env):
+                run = self.start("--url=" + self.session.server.url(
+                    "features.html?left=1100,top=900,width=500,height=600"),
+                    *switches, env=env)
+                e2e_support.wait_for(whole_in_their_frames,
+                                     what="both windows whole on the "
+                                     "screen, frames included")
+                run.kill()
+                # Framed windows are not the display's top-level ones,
+                # which is what Run.kill waits on.
+                e2e_support.wait_for(
+                    lambda: not self.session.client_windows("^(Opener|Sized)"),
+                    10, what="the killed run's windows to go")
+
 
 if __name__ == "__main__":
     e2e_support.main()

@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "platform/core/origins.h"
+#include "platform/core/window_placement.h"
 #include "platform/engines/qt/qt_blocked_close.h"
 #include "platform/engines/qt/qt_notifications.h"
 #include "platform/engines/qt/qt_permissions.h"
@@ -83,6 +84,16 @@ std::u16string ErrorText(QString text) {
 cef_engine::ScreenRect ScreenRectOf(const QRect& rect) {
   return cef_engine::ScreenRect{rect.x(), rect.y(), rect.width(),
                                 rect.height()};
+}
+
+// The frame that the window manager put around |widget| (none before it
+// is shown).
+cef_engine::FrameInsets FrameAround(const QWidget& widget) {
+  const QRect outer = widget.frameGeometry();
+  const QRect inner = widget.geometry();
+  return cef_engine::FrameInsets{
+      inner.left() - outer.left(), inner.top() - outer.top(),
+      outer.right() - inner.right(), outer.bottom() - inner.bottom()};
 }
 
 // What the page asked of its popup's window. Chromium has already kept it
@@ -319,11 +330,7 @@ cef_engine::FrameInsets QtEngine::FrameOf(const cef_engine::WindowParams&) {
   for (const auto& [id, window] : windows_) {
     if (!window.widget->isVisible())
       continue;
-    const QRect outer = window.widget->frameGeometry();
-    const QRect inner = window.widget->geometry();
-    return cef_engine::FrameInsets{
-        inner.left() - outer.left(), inner.top() - outer.top(),
-        outer.right() - inner.right(), outer.bottom() - inner.bottom()};
+    return FrameAround(*window.widget);
   }
   return cef_engine::FrameInsets();
 }
@@ -348,6 +355,7 @@ void QtEngine::CreateWindow(WindowId id,
     observer_->OnWindowCloseRequested(id);
   });
   widget->SetCaption(QString::fromStdU16String(params.title));
+  widget->SetOnFramed([this, id] { KeepWholeOnScreen(id); });
   print_->WatchKeys(widget, [this, id] {
     Window* window = FindWindow(id);
     return window ? window->browser : 0;
@@ -360,6 +368,29 @@ void QtEngine::CreateWindow(WindowId id,
   if (!params.use_default_position)
     widget->move(params.x, params.y);
   windows_[id] = Window{widget, 0, params.kind};
+}
+
+void QtEngine::KeepWholeOnScreen(WindowId id) {
+  Window* window = FindWindow(id);
+  if (!window)
+    return;
+  // The window was placed before its frame was known (the first window of
+  // the run): place it again, frame included, if the frame took it past
+  // its work area. A window that is whole on it stays where it is.
+  const QRect outer = window->widget->frameGeometry();
+  const QRect inner = window->widget->geometry();
+  cef_internal::PlacementRequest request;
+  request.x = outer.x();
+  request.y = outer.y();
+  request.width = inner.width();
+  request.height = inner.height();
+  const cef_internal::Placement placement = cef_internal::PlaceWindow(
+      request, cef_internal::ChooseWorkArea(WorkAreas(), ScreenRectOf(outer)),
+      FrameAround(*window->widget));
+  if (placement.width != inner.width() || placement.height != inner.height())
+    window->widget->resize(placement.width, placement.height);
+  if (placement.x != outer.x() || placement.y != outer.y())
+    window->widget->move(placement.x, placement.y);
 }
 
 void QtEngine::ShowWindow(WindowId id) {

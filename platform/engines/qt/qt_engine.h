@@ -149,6 +149,10 @@ class QtEngine : public cef_engine::Engine {
   Window* FindWindow(cef_engine::WindowId window);
   cef_engine::BrowserId BrowserForPage(const QObject* page) const;
 
+  // Places |window| again if the frame its window manager put around it
+  // took it past its work area.
+  void KeepWholeOnScreen(cef_engine::WindowId window);
+
   // Loads |url| into the main frame of |browser|, or reports the load as
   // failed (ERR_INVALID_URL) when Chromium could not load it.
   void Load(cef_engine::BrowserId browser, const std::string& url);

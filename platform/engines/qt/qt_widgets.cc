@@ -13,6 +13,8 @@
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineView>
 
+#include <utility>
+
 #include "platform/engines/qt/download_files.h"
 #include "platform/engines/qt/qt_stopped_page.h"
 
@@ -119,6 +121,18 @@ void TopLevelWindow::ShowCaption() {
   // Qt drops a lone "[*]" from captions and turns "[*][*]" into "[*]".
   caption.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
   setWindowTitle(caption);
+}
+
+bool TopLevelWindow::event(QEvent* event) {
+  // X11 tells the frame once the window manager has framed the mapped
+  // window, and Qt then moves the window's origin onto it.
+  if (on_framed_ &&
+      (event->type() == QEvent::Move || event->type() == QEvent::Resize) &&
+      isVisible() && frameGeometry() != geometry()) {
+    QMetaObject::invokeMethod(this, std::exchange(on_framed_, nullptr),
+                              Qt::QueuedConnection);
+  }
+  return QWidget::event(event);
 }
 
 void TopLevelWindow::closeEvent(QCloseEvent* event) {
@@ -238,7 +252,8 @@ QStringList EnginePage::chooseFiles(FileSelectionMode mode,
     box->setDefaultButton(QMessageBox::No);
     QPointer<QMessageBox> replace(box);
     window_dialogs_.Exec(box);
-    if (!replace || replace->clickedButton() != replace->button(QMessageBox::Yes))
+    if (!replace ||
+        replace->clickedButton() != replace->button(QMessageBox::Yes))
       return {};
   }
   return chosen;

@@ -42,14 +42,22 @@ class TopLevelWindow : public QWidget {
   // takes it away.
   void AddBar(QWidget* bar);
 
+  // Calls |on_framed| once, from a later task, when the window manager has
+  // first put its frame around the shown window (never without one).
+  void SetOnFramed(std::function<void()> on_framed) {
+    on_framed_ = std::move(on_framed);
+  }
+
  protected:
   // QWidget:
+  bool event(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
   void ShowCaption();
 
   std::function<void()> on_close_requested_;
+  std::function<void()> on_framed_;
   QWidget* content_ = nullptr;
   QWidget* stopped_page_ = nullptr;
   // The caption as last set.

@@ -538,6 +538,62 @@ class Session:
         subprocess.run(["xrdb", "-display", self.display] + command,
                        input=given, check=True)
 
+    def start_window_manager(self):
+        """Starts a window manager (Openbox) on the display, as a desktop
+        has one; answers its process, once it manages windows. Without it
+        windows have no frame and nobody places them."""
+        manager = subprocess.Popen(
+            ["openbox", "--sm-disable"], stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL,
+            env=dict(os.environ, DISPLAY=self.display))
+
+        def running():
+            found = subprocess.run(
+                ["xprop", "-display", self.display, "-root",
+                 "_NET_SUPPORTING_WM_CHECK"], capture_output=True, text=True)
+            return "window id" in found.stdout
+        try:
+            wait_for(running, what="the window manager")
+        except BaseException:
+            manager.kill()
+            manager.wait()
+            raise
+        return manager
+
+    def client_windows(self, name_pattern):
+        """The windows whose caption matches the regular expression
+        |name_pattern|, framed or not, with their content's place on the
+        screen and the frame around it (left, right, top, bottom) as
+        dicts."""
+        display = {"DISPLAY": self.display}
+        found = subprocess.run(
+            ["xdotool", "search", "--onlyvisible", "--name", name_pattern],
+            capture_output=True, text=True, env=dict(os.environ, **display))
+        windows = []
+        for window_id in found.stdout.split():
+            info = subprocess.run(["xwininfo", "-display", self.display,
+                                   "-id", window_id],
+                                  capture_output=True, text=True).stdout
+            values = {}
+            for line in info.splitlines():
+                key, _, value = line.strip().partition(":")
+                values[key] = value.strip()
+            extents = subprocess.run(
+                ["xprop", "-display", self.display, "-id", window_id,
+                 "_NET_FRAME_EXTENTS"], capture_output=True, text=True).stdout
+            frame = [int(v) for v in extents.partition("=")[2].split(",")
+                     if v.strip()] or [0, 0, 0, 0]
+            try:
+                windows.append({
+                    "id": int(window_id), "x": int(values[
+                        "Absolute upper-left X"]),
+                    "y": int(values["Absolute upper-left Y"]),
+                    "width": int(values["Width"]),
+                    "height": int(values["Height"]), "frame": frame})
+            except (KeyError, ValueError):
+                pass  # Gone meanwhile.
+        return windows
+
     def windows(self):
         """The mapped top-level windows of the display, as dicts."""
         with x11_window.Display(self.display) as display:
