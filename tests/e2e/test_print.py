@@ -134,6 +134,29 @@ class PrintTest(e2e_support.ShellTestCase):
                 with open(kept, "rb") as f:
                     self.assertEqual(f.read(), b"not to be replaced")
 
+    def test_the_page_takes_no_keys_while_its_dialog_is_open(self):
+        # Also once an alert that the page opened meanwhile is answered:
+        # the print dialog still holds the page.
+        run, window = self.open_print_page()
+        run.focus_and_keys(window["id"], "a")
+        alert = run.window_named(lambda name: name.endswith(" says"), 10,
+                                 what="the page's alert")
+        dialog = self.print_dialog(run)
+        run.focus_and_keys(alert["id"], "Return")
+        run.wait_window_gone(alert["id"], 10, what="the alert to go")
+        run.focus_and_keys(window["id"], "x")
+        run.focus_and_keys(dialog["id"], "Escape")
+        wait_for(lambda: self.no_print_dialog(run), 10,
+                 what="the dialog to go")
+        # Keys arrive in order: by the time "y" is typed, an "x" that
+        # reached the page would be there too.
+        run.focus_and_keys(window["id"], "y")
+        run.window_named(lambda name: name.startswith("Typed "),
+                         what="the page to take keys again")
+        self.assertEqual([w["name"] for w in run.windows()
+                          if w["id"] == window["id"]], ["Typed y"])
+        self.close_and_expect_exit(run, [window["id"]])
+
     def test_a_page_that_prints_and_closes_itself_closes_once_printed(self):
         run, window = self.open_print_page("--use-views")
         run.focus_and_keys(window["id"], "w")

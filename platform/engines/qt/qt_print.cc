@@ -160,7 +160,7 @@ void PrintManager::Print(BrowserId browser) {
                      OnDialogDone(browser, false);
                    });
   // The page takes no input while the dialog is open, as under a modal one.
-  view->setEnabled(false);
+  page->window_dialogs().HoldInput();
   // A close request on the window dismisses it; while the window closes it
   // is answered at once, as cancelled.
   page->window_dialogs().Show(dialog);
@@ -243,13 +243,9 @@ void PrintManager::OnDialogDone(BrowserId browser, bool accepted) {
     return;
   job->asking = nullptr;
   if (QWebEngineView* view = job->view) {
-    // A page dialog that opened meanwhile gives the page back itself.
-    auto* page = dynamic_cast<EnginePage*>(view->page());
-    if (!page || !page->window_dialogs().running()) {
-      view->setEnabled(true);
-      if (view->isActiveWindow())
-        view->setFocus(Qt::OtherFocusReason);
-    }
+    // Another dialog that the page waits on may still hold it.
+    if (auto* page = dynamic_cast<EnginePage*>(view->page()))
+      page->window_dialogs().ReleaseInput();
   }
   if (!accepted || job->released || !job->view) {
     Settle(browser);

@@ -54,7 +54,6 @@ int WindowDialogs::Exec(QDialog* dialog, OnClose on_close) {
     dialog->deleteLater();
     return QDialog::Rejected;
   }
-  QPointer<QWidget> view = QWebEngineView::forPage(page_);
   // Not modal to Qt, which would drop the window's close request; the
   // page's own input is cut off below instead.
   dialog->setWindowModality(Qt::NonModal);
@@ -64,10 +63,8 @@ int WindowDialogs::Exec(QDialog* dialog, OnClose on_close) {
   QPointer<QDialog> guard(dialog);
   QPointer<QWebEnginePage> page(page_);
   Track(dialog, on_close);
-  // The page waits for the answer; what the user does to it meanwhile
-  // would reach it afterwards, out of place.
-  if (++running_ == 1 && view)
-    view->setEnabled(false);
+  ++running_;
+  HoldInput();
   dialog->show();
   dialog->raise();
   dialog->activateWindow();
@@ -80,11 +77,8 @@ int WindowDialogs::Exec(QDialog* dialog, OnClose on_close) {
     return QDialog::Rejected;
   }
   Untrack(dialog);
-  if (--running_ == 0 && view) {
-    view->setEnabled(true);
-    if (view->isActiveWindow())
-      view->setFocus(Qt::OtherFocusReason);
-  }
+  --running_;
+  ReleaseInput();
   const int result = guard ? guard->result() : QDialog::Rejected;
   if (guard) {
     guard->hide();
@@ -108,6 +102,23 @@ void WindowDialogs::SetClosing(bool closing) {
 void WindowDialogs::OnPageGoing() {
   gone_ = true;
   Dismiss(/*all=*/true);
+}
+
+void WindowDialogs::HoldInput() {
+  if (++input_holds_ != 1)
+    return;
+  if (QWebEngineView* view = QWebEngineView::forPage(page_))
+    view->setEnabled(false);
+}
+
+void WindowDialogs::ReleaseInput() {
+  if (input_holds_ == 0 || --input_holds_ != 0)
+    return;
+  if (QWebEngineView* view = QWebEngineView::forPage(page_)) {
+    view->setEnabled(true);
+    if (view->isActiveWindow())
+      view->setFocus(Qt::OtherFocusReason);
+  }
 }
 
 void WindowDialogs::AfterDialogs(std::function<void()> task) {

@@ -80,6 +80,12 @@ class WindowDialogs {
   // Whether a nested loop of Exec runs for the page: the page is inside
   // one of Qt's calls that waits for an answer.
   bool running() const { return running_ > 0; }
+  // The page takes no input from the first hold to the last release: a
+  // dialog that it waits on is open (each Exec holds it; Show leaves that
+  // to the dialog's owner). What the user does to the page meanwhile would
+  // reach it afterwards, out of place.
+  void HoldInput();
+  void ReleaseInput();
   // Runs |task| now when no Exec loop of the page runs, otherwise from the
   // event loop once the last one has returned.
   void AfterDialogs(std::function<void()> task);
@@ -101,6 +107,7 @@ class WindowDialogs {
   bool closing_ = false;
   bool gone_ = false;
   int running_ = 0;
+  int input_holds_ = 0;
   std::vector<std::function<void()>> after_dialogs_;
 };
 
