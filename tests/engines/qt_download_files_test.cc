@@ -25,6 +25,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -621,5 +622,60 @@ INSTANTIATE_TEST_SUITE_P(
         PlaceFileCase{"MissingFolder", Where::kMissingFolder, false, false,
                       false, ENOENT, nullptr}),
     test_support::RowName());
+
+// Each download moves its file on a thread of its own, so two may be
+// copied to another file system at once, each through a hidden name of
+// its own beside its target. (A sanitizer for threads once found them
+// drawing those names from one generator, unguarded.)
+TEST_F(DownloadFilesTest, TwoCopiesAtOnceEachLandWhole) {
+  const std::string from = root_ + "/private";
+  ASSERT_EQ(mkdir(from.c_str(), 0700), 0);
+  char pattern[] = "/dev/shm/varnholt-files-test.XXXXXX";
+  struct stat shm, tmp;
+  if (stat("/dev/shm", &shm) != 0 || stat(root_.c_str(), &tmp) != 0 ||
+      shm.st_dev == tmp.st_dev || !mkdtemp(pattern)) {
+    GTEST_SKIP() << "/dev/shm is not another file system here";
+  }
+  const std::string folder = pattern;
+  elsewhere_.push_back(folder);
+  constexpr int kEach = 20;
+  std::set<std::string> expected;
+  for (int thread = 0; thread < 2; ++thread) {
+    for (int i = 0; i < kEach; ++i) {
+      const std::string name = std::to_string(thread) + "-" + std::to_string(i);
+      Write(from + "/" + name, "download " + name);
+      // Replacing goes through a hidden name even where the file system
+      // can name an unnamed file.
+      Write(folder + "/" + name, "the user's own");
+      expected.insert(name);
+    }
+  }
+
+  const int fd = open(from.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  std::atomic<bool> stop{false};
+  int errors[2] = {0, 0};
+  auto place = [&](int thread) {
+    for (int i = 0; i < kEach; ++i) {
+      const std::string name = std::to_string(thread) + "-" + std::to_string(i);
+      const PlaceResult result =
+          PlaceFile(fd, name, folder + "/" + name, /*replace=*/true, stop);
+      if (result.error)
+        errors[thread] = result.error;
+    }
+  };
+  std::thread first(place, 0);
+  std::thread second(place, 1);
+  first.join();
+  second.join();
+  close(fd);
+
+  EXPECT_EQ(errors[0], 0) << std::strerror(errors[0]);
+  EXPECT_EQ(errors[1], 0) << std::strerror(errors[1]);
+  EXPECT_EQ(Names(folder), expected);
+  for (const std::string& name : expected)
+    EXPECT_EQ(Read(folder + "/" + name), "download " + name);
+  EXPECT_EQ(Names(from), std::set<std::string>());
+}
 
 }  // namespace

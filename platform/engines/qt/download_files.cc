@@ -95,8 +95,10 @@ std::string PlacePath(const std::string& root) {
   return path;
 }
 
+// Called on the threads that move downloads too: each has a generator of
+// its own.
 std::string RandomSuffix() {
-  static std::mt19937_64 generator{std::random_device{}()};
+  thread_local std::mt19937_64 generator{std::random_device{}()};
   static const char kAlphabet[] =
       "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   std::string suffix;
