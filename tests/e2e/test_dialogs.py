@@ -218,18 +218,12 @@ class DialogTest(e2e_support.ShellTestCase):
         poll = run.window_named(lambda name: name.startswith("Polls "),
                                 what="the polling window")
         server = self.session.server
-
-        def polls_in(seconds):
-            start = time.monotonic()
-            time.sleep(seconds)
-            return server.polls_between(start, time.monotonic())
-
-        self.assertGreaterEqual(polls_in(2), 4)
+        self.assertGreaterEqual(server.polls_in(2), 4)
         run.focus_and_keys(window["id"], "a")
         self.dialog(run)
         # The engine is paused meanwhile (see the module's comment); the
         # count is printed for the record.
-        print("requests in 3 s with a dialog open: %d" % polls_in(3))
+        print("requests in 3 s with a dialog open: %d" % server.polls_in(3))
 
         # Closing the dialog's window dismisses it; the other window picks
         # up its polling at once and still follows its title.
@@ -237,7 +231,7 @@ class DialogTest(e2e_support.ShellTestCase):
         run.wait_window_gone(window["id"], 10,
                              what="the dialog's window to close")
         self.assertTrue(self.no_dialog(run))
-        self.assertGreaterEqual(polls_in(2), 4)
+        self.assertGreaterEqual(server.polls_in(2), 4)
         caption = [w["name"] for w in run.windows()
                    if w["id"] == poll["id"]][0]
         wait_for(lambda: [w["name"] for w in run.windows()

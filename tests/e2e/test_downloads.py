@@ -339,12 +339,10 @@ class DownloadTest(e2e_support.ShellTestCase):
             return [w["name"] for w in run.windows()
                     if w["id"] == poller["id"]]
 
-        start, first_caption = time.monotonic(), caption()
-        time.sleep(3)
+        first_caption = caption()
         # One request every 0.3 s: about ten, while the dialog is open,
         # and each answer shows in the other window's caption.
-        self.assertGreaterEqual(
-            self.session.server.polls_between(start, time.monotonic()), 5)
+        self.assertGreaterEqual(self.session.server.polls_in(3), 5)
         self.assertNotEqual(caption(), first_caption)
         self.assertIn(dialog["id"], [w["id"] for w in run.windows()])
         run.screenshot("dialog-and-poller")

@@ -180,15 +180,9 @@ class PrintTest(e2e_support.ShellTestCase):
         poll = run.window_named(lambda name: name.startswith("Polls "),
                                 what="the polling window")
         server = self.session.server
-
-        def polls_in(seconds):
-            start = time.monotonic()
-            time.sleep(seconds)
-            return server.polls_between(start, time.monotonic())
-
         run.focus_and_keys(window["id"], "ctrl+p")
         dialog = self.print_dialog(run)
-        self.assertGreaterEqual(polls_in(2), 4)
+        self.assertGreaterEqual(server.polls_in(2), 4)
         polls = [w["name"] for w in run.windows() if w["id"] == poll["id"]]
         wait_for(lambda: [w["name"] for w in run.windows()
                           if w["id"] == poll["id"]] != polls, 5,

@@ -219,9 +219,13 @@ class Server:
     def url(self, path):
         return "http://127.0.0.1:%d/%s" % (self.port, path.lstrip("/"))
 
-    def polls_between(self, start, end):
-        """How many /heartbeat requests arrived between two time.monotonic()
-        readings."""
+    def polls_in(self, seconds):
+        """How many /heartbeat requests arrive in the next |seconds|: a
+        page that polls (poll.html) is still served while something else
+        happens in the program."""
+        start = time.monotonic()
+        time.sleep(seconds)
+        end = time.monotonic()
         return sum(1 for t in list(self._httpd.polls) if start <= t < end)
 
     def queue_dispositions(self, values):
