@@ -6,6 +6,7 @@
 
 #include "platform/base/utf.h"
 #include "platform/cef/cef_parser.h"
+#include "platform/core/unseen_characters.h"
 
 namespace cef_internal {
 
@@ -24,21 +25,6 @@ size_t EncodedSize(std::u32string_view text) {
   for (char32_t c : text)
     size += EncodedSize(c);
   return size;
-}
-
-// Characters that break lines, change how the rest of the name is shown,
-// or take no room at all: none of them is seen, so a name that holds them
-// does not read as what it is.
-bool IsDropped(char32_t c) {
-  return c < 0x20 || (c >= 0x7F && c <= 0x9F) ||  // C0, DEL, C1
-         c == 0x061C ||                           // ARABIC LETTER MARK
-         (c >= 0x200B && c <= 0x200D) ||          // ZWSP, ZWNJ, ZWJ
-         c == 0x200E || c == 0x200F ||            // LRM, RLM
-         c == 0x2028 || c == 0x2029 ||            // line, paragraph separator
-         (c >= 0x202A && c <= 0x202E) ||          // LRE, RLE, PDF, LRO, RLO
-         (c >= 0x2060 && c <= 0x2064) ||  // word joiner, invisible operators
-         (c >= 0x2066 && c <= 0x2069) ||  // LRI, RLI, FSI, PDI
-         c == 0xFEFF;                     // zero-width no-break space (BOM)
 }
 
 // Characters that Windows refuses in a file name, or reads as more than a
@@ -90,7 +76,7 @@ std::u32string Clean(std::u32string_view name) {
     name.remove_prefix(separator + 1);
   std::u32string clean;
   for (char32_t c : name) {
-    if (!IsDropped(c))
+    if (!IsUnseenCharacter(c))
       clean.push_back(IsReplaced(c) ? kReplacement : c);
   }
   size_t begin = 0;

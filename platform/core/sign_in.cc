@@ -2,6 +2,7 @@
 
 #include "platform/base/utf.h"
 #include "platform/core/origins.h"
+#include "platform/core/unseen_characters.h"
 
 namespace cef_internal {
 
@@ -15,14 +16,6 @@ bool IsSpaceOrBreak(char32_t c) {
          c == 0x0C || c == 0x85 || c == 0xA0 || c == 0x2028 || c == 0x2029;
 }
 
-// Characters that are not seen but change how the rest reads: controls and
-// the marks that steer bidirectional text.
-bool IsHidden(char32_t c) {
-  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C ||
-         c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
-         (c >= 0x2066 && c <= 0x2069);
-}
-
 // A server's words on one line, as they are to be read, and not too long.
 std::u16string OneLine(std::u16string_view text) {
   std::u32string in = platform_base::Utf8ToUtf32(platform_base::Utf16ToUtf8(text));
@@ -33,7 +26,7 @@ std::u16string OneLine(std::u16string_view text) {
       space = !out.empty();
       continue;
     }
-    if (IsHidden(c))
+    if (IsUnseenCharacter(c))
       continue;
     if (space)
       out.push_back(' ');
