@@ -1,5 +1,7 @@
 #include "platform/core/sign_in.h"
 
+#include <optional>
+
 #include "platform/base/utf.h"
 #include "platform/core/origins.h"
 #include "platform/core/unseen_characters.h"
@@ -41,15 +43,8 @@ std::u16string OneLine(std::u16string_view text) {
 }
 
 bool IsEncrypted(std::string_view url) {
-  const size_t colon = url.find(':');
-  if (colon == std::string_view::npos)
-    return false;
-  std::string scheme(url.substr(0, colon));
-  for (char& c : scheme) {
-    if (c >= 'A' && c <= 'Z')
-      c = static_cast<char>(c - 'A' + 'a');
-  }
-  return scheme == "https" || scheme == "wss";
+  const std::optional<Origin> origin = OriginOf(url);
+  return origin && (origin->scheme == "https" || origin->scheme == "wss");
 }
 
 }  // namespace
