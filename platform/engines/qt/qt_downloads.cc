@@ -423,20 +423,12 @@ void DownloadManager::OnDialogDone(DownloadId id, const QString& chosen) {
 
 void DownloadManager::AskToReplace(DownloadId id, const QString& chosen) {
   Download* download = Find(id);
-  const QFileInfo file(chosen);
-  auto* box = new QMessageBox(
-      QMessageBox::Warning, QStringLiteral("Save File"),
-      QStringLiteral("\u201C%1\u201D already exists.\nDo you want to replace "
-                     "it?")
-          .arg(file.fileName()),
-      QMessageBox::Yes | QMessageBox::No, WindowOf(download->browser));
-  // Replacing loses a file: a stray Enter keeps it.
-  box->setDefaultButton(QMessageBox::No);
+  QMessageBox* box = NewReplaceQuestion(chosen, WindowOf(download->browser));
   QObject::connect(
       box, &QMessageBox::finished, context_.get(), [this, id, box, chosen] {
         if (!ReleaseDialog(box))
           return;
-        if (box->clickedButton() == box->button(QMessageBox::Yes)) {
+        if (AnsweredYes(*box)) {
           SetTarget(id, chosen, /*may_replace=*/true);
           ScheduleNextDialog();
           return;

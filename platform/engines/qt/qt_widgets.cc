@@ -242,18 +242,10 @@ QStringList EnginePage::chooseFiles(FileSelectionMode mode,
   LastChooserFolder() = answer->directory().absolutePath();
   if (mode == FileSelectSave && !chosen.isEmpty() &&
       QFileInfo::exists(chosen.first())) {
-    auto* box = new QMessageBox(
-        QMessageBox::Warning, QStringLiteral("Save File"),
-        QStringLiteral("\u201C%1\u201D already exists.\nDo you want to "
-                       "replace it?")
-            .arg(QFileInfo(chosen.first()).fileName()),
-        QMessageBox::Yes | QMessageBox::No, window_dialogs_.window());
-    // Replacing loses a file: a stray Enter keeps it.
-    box->setDefaultButton(QMessageBox::No);
-    QPointer<QMessageBox> replace(box);
-    window_dialogs_.Exec(box);
-    if (!replace ||
-        replace->clickedButton() != replace->button(QMessageBox::Yes))
+    QPointer<QMessageBox> replace(
+        NewReplaceQuestion(chosen.first(), window_dialogs_.window()));
+    window_dialogs_.Exec(replace);
+    if (!replace || !AnsweredYes(*replace))
       return {};
   }
   return chosen;

@@ -2,6 +2,9 @@
 
 #include <QDialog>
 #include <QEventLoop>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -162,6 +165,22 @@ void WindowDialogs::RunAfterDialogs() {
     // the Qt call that waited for its answer.
     QMetaObject::invokeMethod(page_, std::move(task), Qt::QueuedConnection);
   }
+}
+
+QMessageBox* NewReplaceQuestion(const QString& path, QWidget* parent) {
+  auto* question = new QMessageBox(
+      QMessageBox::Warning, QStringLiteral("Save File"),
+      QStringLiteral("\u201C%1\u201D already exists.\nDo you want to replace "
+                     "it?")
+          .arg(QFileInfo(path).fileName()),
+      QMessageBox::Yes | QMessageBox::No, parent);
+  question->setDefaultButton(QMessageBox::No);
+  return question;
+}
+
+bool AnsweredYes(const QMessageBox& question) {
+  return question.clickedButton() &&
+         question.clickedButton() == question.button(QMessageBox::Yes);
 }
 
 }  // namespace qt_engine

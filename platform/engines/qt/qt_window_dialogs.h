@@ -24,6 +24,8 @@
 #include <vector>
 
 class QDialog;
+class QMessageBox;
+class QString;
 class QWebEnginePage;
 class QWidget;
 
@@ -110,6 +112,13 @@ class WindowDialogs {
   int input_holds_ = 0;
   std::vector<std::function<void()>> after_dialogs_;
 };
+
+// A question a window asks before a file is saved over: whether to replace
+// |path|, which exists. Yes or No, with No the default, as replacing loses
+// a file. Show it or Exec it like any other dialog.
+QMessageBox* NewReplaceQuestion(const QString& path, QWidget* parent);
+// Whether |question| (made by NewReplaceQuestion) was answered Yes.
+bool AnsweredYes(const QMessageBox& question);
 
 }  // namespace qt_engine
 
