@@ -126,6 +126,19 @@ class DownloadFilesTest : public ::testing::Test {
     setenv(name.c_str(), value.c_str(), 1);
   }
 
+  // A new empty folder on another file system than |root_|'s (/dev/shm),
+  // removed after the test; empty where there is none.
+  std::string FolderOnAnotherFileSystem() {
+    char pattern[] = "/dev/shm/varnholt-files-test.XXXXXX";
+    struct stat shm, tmp;
+    if (stat("/dev/shm", &shm) != 0 || stat(root_.c_str(), &tmp) != 0 ||
+        shm.st_dev == tmp.st_dev || !mkdtemp(pattern)) {
+      return std::string();
+    }
+    elsewhere_.push_back(pattern);
+    return pattern;
+  }
+
   // Mounts a tmpfs of |size| at |path|; false where this process may not.
   bool MountSmallFileSystem(const std::string& path, const char* size) {
     fs::create_directories(path);
@@ -535,17 +548,12 @@ TEST_P(PlaceFileTest, AppearsWholeOrNotAtAll) {
     case Where::kSameFileSystem:
       folder = root_ + "/chosen";
       break;
-    case Where::kOtherFileSystem: {
-      char pattern[] = "/dev/shm/varnholt-files-test.XXXXXX";
-      struct stat shm, tmp;
-      if (stat("/dev/shm", &shm) != 0 || stat(root_.c_str(), &tmp) != 0 ||
-          shm.st_dev == tmp.st_dev || !mkdtemp(pattern)) {
+    case Where::kOtherFileSystem:
+      folder = FolderOnAnotherFileSystem();
+      if (folder.empty())
         GTEST_SKIP() << "/dev/shm is not another file system here";
-      }
-      folder = pattern;
-      rmdir(pattern);
+      rmdir(folder.c_str());
       break;
-    }
     case Where::kFullFileSystem:
       folder = root_ + "/full";
       if (!MountSmallFileSystem(folder, "256k"))
@@ -557,8 +565,6 @@ TEST_P(PlaceFileTest, AppearsWholeOrNotAtAll) {
   }
   if (c.where != Where::kMissingFolder)
     fs::create_directories(folder);
-  if (c.where == Where::kOtherFileSystem)
-    elsewhere_.push_back(folder);
   const std::string target = folder + "/report.csv";
   if (c.taken)
     Write(target, "the user's own\n");
@@ -630,14 +636,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(DownloadFilesTest, TwoCopiesAtOnceEachLandWhole) {
   const std::string from = root_ + "/private";
   ASSERT_EQ(mkdir(from.c_str(), 0700), 0);
-  char pattern[] = "/dev/shm/varnholt-files-test.XXXXXX";
-  struct stat shm, tmp;
-  if (stat("/dev/shm", &shm) != 0 || stat(root_.c_str(), &tmp) != 0 ||
-      shm.st_dev == tmp.st_dev || !mkdtemp(pattern)) {
+  const std::string folder = FolderOnAnotherFileSystem();
+  if (folder.empty())
     GTEST_SKIP() << "/dev/shm is not another file system here";
-  }
-  const std::string folder = pattern;
-  elsewhere_.push_back(folder);
   constexpr int kEach = 20;
   std::set<std::string> expected;
   for (int thread = 0; thread < 2; ++thread) {
