@@ -4,7 +4,8 @@ window; "Print to File (PDF)" writes the page as it prints (its print style
 sheet applied), with its text. print() returns at once and the page goes on
 (Qt WebEngine answers it at once; see platform/engines/qt/qt_print.h); a
 page that closes itself right after print() closes once it is printed. The
-other windows go on while a dialog is open, and a close request on the
+other windows go on while a dialog is open, its own page takes no keys
+(also after an alert that came meanwhile), and a close request on the
 window gets past it.
 
 The dialog is Qt's: without a print server it offers only "Print to File
