@@ -33,8 +33,10 @@ class CefApp : public virtual CefBaseRefCounted {
 using wWinMainPtr = int(APIENTRY*)(HINSTANCE, HINSTANCE, LPWSTR, int);
 
 // Runs |wWinMain| again on a stack of the framework's preferred size and
-// answers its exit code (0 or more). Called from within that nested run, it
-// answers -1: the run goes on in the caller.
+// answers its exit code (0 or more); where the framework did not start
+// (CefInitialize answered false) and the run answered 0, it answers 69
+// instead (EX_UNAVAILABLE). Called from within that nested run, it answers
+// -1: the run goes on in the caller.
 int CefRunWinMainWithPreferredStackSize(wWinMainPtr wWinMain,
                                         HINSTANCE hInstance,
                                         LPWSTR lpCmdLine,
@@ -51,7 +53,8 @@ int CefExecuteProcess(const CefMainArgs& args,
                       void* windows_sandbox_info);
 
 // Starts the framework in the browser process. Answers false when it could
-// not start; the message loop then returns at once.
+// not start (it says why on stderr); the message loop then returns at once,
+// and the process exits with 69 (see CefRunWinMainWithPreferredStackSize).
 bool CefInitialize(const CefMainArgs& args,
                    const CefSettings& settings,
                    CefRefPtr<CefApp> application,

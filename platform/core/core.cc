@@ -124,11 +124,18 @@ int Core::RunOnPreferredStack(wWinMainPtr entry,
   run.command_line = command_line;
   run.show_command = show_command;
   in_nested_run_ = true;
+  start_failed_ = false;
   const bool ran = RunOnOwnStack(kPreferredStackSize, &RunNested, &run);
   in_nested_run_ = false;
   // No bigger stack to be had: the caller goes on on its own stack.
   if (!ran)
     return -1;
+  // A program that ends as usual after a start that failed (it runs the
+  // loop, which returns at once, and shuts down) would exit with 0, and
+  // whoever started it would take the failure for success. A code of its
+  // own choosing stands.
+  if (start_failed_ && run.result == 0)
+    return kStartFailedExitCode;
   return ExitCodeOfRun(run.result);
 }
 
@@ -159,6 +166,7 @@ bool Core::Initialize(const CefSettings& settings, CefRefPtr<CefApp> app) {
   params.remote_debugging_port = settings.remote_debugging_port;
   if (!engine().Initialize(params, this)) {
     std::fprintf(stderr, "varnholt: the browser engine could not start.\n");
+    start_failed_ = true;
     return false;
   }
   initialized_ = true;

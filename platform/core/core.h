@@ -23,6 +23,11 @@ class BrowserImpl;
 class BrowserViewImpl;
 class WindowImpl;
 
+// The exit code of a browser process whose framework could not start
+// (EX_UNAVAILABLE): its entry's own 0 would report a failed start as
+// success.
+constexpr int kStartFailedExitCode = 69;
+
 class Core : public cef_engine::EngineObserver {
  public:
   // The process's core.
@@ -34,8 +39,9 @@ class Core : public cef_engine::EngineObserver {
 
   // Process model (see cef_app.h).
   // Runs |entry| again on a stack of the framework's preferred size and
-  // answers its exit code; -1 when the caller goes on itself (inside that
-  // run, in a helper process, or when no such stack can be had).
+  // answers its exit code, kStartFailedExitCode for a run that returned 0
+  // although the framework did not start; -1 when the caller goes on itself
+  // (inside that run, in a helper process, or when no such stack can be had).
   int RunOnPreferredStack(wWinMainPtr entry,
                           HINSTANCE instance,
                           LPWSTR command_line,
@@ -169,6 +175,8 @@ class Core : public cef_engine::EngineObserver {
   std::unique_ptr<cef_engine::Engine> engine_;
   bool initialized_ = false;
   bool in_nested_run_ = false;
+  // The nested run's CefInitialize failed for want of a working engine.
+  bool start_failed_ = false;
   CefRefPtr<CefApp> app_;
   cef_engine::BrowserId next_browser_id_ = 1;
   cef_engine::WindowId next_window_id_ = 1;

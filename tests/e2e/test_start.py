@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Starting where the engine cannot run as asked: as root, and without a
-display. The shell says why on stderr instead of crashing."""
+display. The shell says why on stderr instead of crashing, and exits with a
+code that says it did not run."""
 
 import os
 import subprocess
@@ -47,15 +48,25 @@ class StartTest(e2e_support.ShellTestCase):
         self.assertEqual(process.wait(timeout=30), 0)
         self.assertIn("the browser sandbox is OFF", process.stderr.read())
 
-    def test_without_a_display_it_says_so(self):
-        env = {}
-        if os.geteuid() == 0:
-            env["VARNHOLT_ALLOW_NO_SANDBOX"] = "1"
-        result = self.run_directly(env, "--url=about:blank")
-        # The shell's browser process exits with 0 whatever happened.
-        self.assertEqual(result.returncode, 0)
-        self.assertIn("no display", result.stderr)
-        self.assertEqual(self.session.binary_processes(), [])
+    def test_without_a_display_it_says_so_and_exits_with_69(self):
+        rows = [
+            ("no display", {}, "no display"),
+            # No X server listens there (virtual displays take the lowest
+            # free numbers).
+            ("unreachable display", {"DISPLAY": ":65123"},
+             "cannot open the X display"),
+        ]
+        for name, env, reason in rows:
+            with self.subTest(name):
+                if os.geteuid() == 0:
+                    env = dict(env, VARNHOLT_ALLOW_NO_SANDBOX="1")
+                result = self.run_directly(env, "--url=about:blank")
+                # The engine could not start: not a success.
+                self.assertEqual(result.returncode, 69, result.stderr)
+                self.assertIn(reason, result.stderr)
+                self.assertIn("the browser engine could not start",
+                              result.stderr)
+                self.assertEqual(self.session.binary_processes(), [])
 
 
 if __name__ == "__main__":

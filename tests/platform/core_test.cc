@@ -613,6 +613,49 @@ int APIENTRY LargeCodeEntry(HINSTANCE, HINSTANCE, LPWSTR, int) {
   return 300;
 }
 
+// A program that starts the framework as the shell does and ends with
+// g_program_code whatever happened.
+int g_program_code = 0;
+
+int APIENTRY StartingEntry(HINSTANCE, HINSTANCE, LPWSTR, int) {
+  if (CefRunWinMainWithPreferredStackSize(StartingEntry, nullptr, nullptr, 0) >=
+      0) {
+    return 99;
+  }
+  CefInitialize(CefMainArgs(), CefSettings(), nullptr, nullptr);
+  CefRunMessageLoop();
+  CefShutdown();
+  return g_program_code;
+}
+
+TEST_F(CoreTest, FailedStartEndsTheProcessWithItsOwnCode) {
+  struct Row {
+    const char* name;
+    bool start_fails;
+    int program_code;
+    int exit_code;
+  };
+  const Row rows[] = {
+      // The program says all went well; the framework knows better.
+      {"FailedStart", true, 0, cef_internal::kStartFailedExitCode},
+      // A failure the program reports itself keeps its code.
+      {"ProgramsOwnFailure", true, 3, 3},
+      // A later run of the same process starts afresh.
+      {"NextRunNotMarked", false, 0, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    engine().Reset();
+    engine().SetInitializeFails(row.start_fails);
+    g_program_code = row.program_code;
+    if (!row.start_fails)
+      engine().AddStep([] { CefQuitMessageLoop(); });
+    EXPECT_EQ(
+        CefRunWinMainWithPreferredStackSize(StartingEntry, nullptr, nullptr, 0),
+        row.exit_code);
+  }
+}
+
 TEST(PreferredStackTest, NestedRunsCodeComesBackExactly) {
   win32_shim::SetProcessArguments({"/opt/varnholt/varnholt"});
   EXPECT_EQ(

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/core.h"
 #include "shell/app.h"
 #include "tests/shell/shell_test_support.h"
 #include "tests/support/rows.h"
@@ -224,10 +225,33 @@ INSTANTIATE_TEST_SUITE_P(
                           true}),
     test_support::RowName());
 
+// The shell's entry as the framework's nested run, remembering what it
+// returned.
+int g_shell_result = -100;
+
+int APIENTRY ShellAsNestedRun(HINSTANCE instance,
+                              HINSTANCE previous,
+                              LPWSTR command_line,
+                              int show_command) {
+  const int outer = CefRunWinMainWithPreferredStackSize(
+      ShellAsNestedRun, instance, command_line, show_command);
+  if (outer >= 0)
+    return outer;
+  g_shell_result = wWinMain(instance, previous, command_line, show_command);
+  return g_shell_result;
+}
+
 TEST_F(EntryTest, FailedInitializeStillRunsTheLoopAndShutsDown) {
   engine().SetInitializeFails(true);
+  g_shell_result = -100;
 
-  EXPECT_EQ(RunShell({}), 0);
+  // The shell ends as it always does, with 0; the framework, which knows
+  // that it did not start, gives the process a code of its own.
+  EXPECT_EQ(
+      win32_shim::RunWinMain({"C:\\Program Files\\varnholt\\varnholt.exe"},
+                             ShellAsNestedRun),
+      cef_internal::kStartFailedExitCode);
+  EXPECT_EQ(g_shell_result, 0);
 
   EXPECT_EQ(engine().CountCalls("CefRunMessageLoop"), 1);
   EXPECT_EQ(engine().CountCalls("CefShutdown"), 1);
