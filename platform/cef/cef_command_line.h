@@ -19,6 +19,13 @@
 // case-insensitively (kept in lower case). A lone "--" ends the switches:
 // everything after it is a plain argument. A switch given twice keeps the
 // last value.
+//
+// These are the framework's rules on every platform, as on Windows, and
+// the only reading of switches behind the framework's own decisions (is the
+// process a helper, of which role; is the sandbox off): the engine is
+// handed those answers. Chromium on Linux takes only "--" and "-", with
+// names as spelled, and also stops at a lone "--": whatever it takes for a
+// switch, these rules take for the same one.
 class CefCommandLine : public virtual CefBaseRefCounted {
  public:
   // A new, empty command line.

@@ -51,14 +51,17 @@ CefRefPtr<CefCommandLine> ProcessCommandLine() {
   return command_line;
 }
 
+// The helper role the command line names, empty for the browser process.
 // Only the process type tells a helper from the browser process; the
 // engine starts its helpers with --type=<role>. A switch without a role
 // names none: the browser process. Nor is any process a helper where the
-// engine starts none from this executable.
-bool NamesHelperRole(const CefRefPtr<CefCommandLine>& command_line) {
+// engine starts none from this executable. Every decision about the
+// process's role is made here, by the framework's command-line rules.
+std::string HelperRole(const CefRefPtr<CefCommandLine>& command_line) {
   platform_base::ScopedFrameworkCalls framework_calls;
-  return cef_engine::StartsHelperProcesses() &&
-         !command_line->GetSwitchValue("type").empty();
+  if (!cef_engine::StartsHelperProcesses())
+    return std::string();
+  return command_line->GetSwitchValue("type").ToString();
 }
 
 // The download as the program sees it: a page's suggested name is offered
@@ -115,7 +118,7 @@ int Core::RunOnPreferredStack(wWinMainPtr entry,
   // Helper processes keep the stack the system gave them: the engine's
   // renderers scan their own thread's stack and must find it where the
   // system says it is.
-  if (NamesHelperRole(ProcessCommandLine()))
+  if (!HelperRole(ProcessCommandLine()).empty())
     return -1;
 
   NestedRun run;
@@ -144,11 +147,12 @@ int Core::ExecuteProcess() {
   auto command_line = ProcessCommandLine();
   const std::vector<std::string> argv = command_line->argv();
   SetGlobalCommandLine(argv);
-  if (!NamesHelperRole(command_line))
+  const std::string role = HelperRole(command_line);
+  if (role.empty())
     return -1;
   // A negative code would read as "this is the browser process", and the
   // entry would start a whole browser inside the helper.
-  return ExitCodeOfRun(engine().RunSubprocess(argv));
+  return ExitCodeOfRun(engine().RunSubprocess(argv, role));
 }
 
 bool Core::Initialize(const CefSettings& settings, CefRefPtr<CefApp> app) {
@@ -157,9 +161,12 @@ bool Core::Initialize(const CefSettings& settings, CefRefPtr<CefApp> app) {
   platform_base::ScopedFrameworkCalls framework_calls;
   if (!CefCommandLine::GetGlobalCommandLine())
     SetGlobalCommandLine(ProcessCommandLine()->argv());
+  const CefRefPtr<CefCommandLine> command_line =
+      CefCommandLine::GetGlobalCommandLine();
   cef_engine::InitParams params;
-  params.argv = CefCommandLine::GetGlobalCommandLine()->argv();
+  params.argv = command_line->argv();
   params.no_sandbox = settings.no_sandbox != 0;
+  params.no_sandbox_switch = command_line->HasSwitch("no-sandbox");
   params.chrome_runtime = settings.chrome_runtime != 0;
   params.cache_path = settings.cache_path.ToString();
   params.root_cache_path = settings.root_cache_path.ToString();

@@ -39,7 +39,11 @@ inline constexpr FrameId kMainFrameId = 0;
 struct InitParams {
   // The process's arguments, program first (UTF-8).
   std::vector<std::string> argv;
+  // The framework setting no_sandbox.
   bool no_sandbox = false;
+  // Whether the command line has --no-sandbox, as the framework's command
+  // line reads it (cef_command_line.h): the engine reads no switch itself.
+  bool no_sandbox_switch = false;
   bool chrome_runtime = false;
   std::string cache_path;
   std::string root_cache_path;
@@ -185,9 +189,11 @@ class Engine {
  public:
   virtual ~Engine() = default;
 
-  // Runs one of the engine's helper processes (|argv| has --type=...) to its
-  // end and answers its exit code.
-  virtual int RunSubprocess(const std::vector<std::string>& argv) = 0;
+  // Runs one of the engine's helper processes to its end and answers its
+  // exit code. |role| is the value of --type= as the framework's command
+  // line reads |argv| (never empty); the engine reads no switch itself.
+  virtual int RunSubprocess(const std::vector<std::string>& argv,
+                            const std::string& role) = 0;
 
   // Starts the engine in the browser process; |observer| hears every report
   // until Shutdown. Answers false when the engine cannot run here.

@@ -2,7 +2,8 @@
 """The --type switch: an empty role is the browser process; a helper role
 given by hand, or one the program does not know, ends at once with one line
 on stderr and exit code 64 (no signal, no core file, no hang); the helpers
-the browser starts itself still run."""
+the browser starts itself still run. The switch is read as the framework
+reads every switch."""
 
 import os
 import subprocess
@@ -38,6 +39,13 @@ class ProcessRoleTest(e2e_support.ShellTestCase):
              "no browser to serve"),
             ("last role counts", "--type=zygote --type=nonsense",
              "not a role"),
+            # The framework's reading of switches, for every decision:
+            # names in any case, and "/" or "-" for "--".
+            ("upper case", "--TYPE=renderer",
+             '"--type=renderer" is a helper role'),
+            ("slash", "/type=utility", '"--type=utility" is a helper role'),
+            ("last of any spelling", "--type=zygote -Type=bogus",
+             '"--type=bogus" is not a role'),
         ]
         for name, switches, reason in rows:
             with self.subTest(name):
@@ -53,8 +61,10 @@ class ProcessRoleTest(e2e_support.ShellTestCase):
                 self.assertEqual(self.session.binary_processes(), [])
 
     def test_empty_role_is_the_browser_process_and_its_helpers_run(self):
+        # After a lone "--" nothing is a switch: neither --type=renderer.
         run = self.start("--type=", "--use-views",
-                         "--url=" + self.session.server.url("title.html"))
+                         "--url=" + self.session.server.url("title.html"),
+                         "--", "--type=renderer")
         # The caption comes from the page: a renderer the browser started
         # (through its zygotes) runs it.
         window = run.window_named(lambda name: name == "Start")

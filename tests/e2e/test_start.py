@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Starting where the engine cannot run as asked: as root, and without a
 display. The shell says why on stderr instead of crashing, and exits with a
-code that says it did not run."""
+code that says it did not run. What follows a lone "--" is no switch: it
+cannot switch the sandbox off."""
 
 import os
 import subprocess
@@ -23,13 +24,17 @@ class StartTest(e2e_support.ShellTestCase):
 
     @unittest.skipUnless(os.geteuid() == 0, "needs root")
     def test_root_without_opt_out_stops_with_a_message_and_code_70(self):
-        result = self.run_directly(
-            {"DISPLAY": self.session.display},
-            "--url=" + self.session.server.url("title.html"))
-        self.assertEqual(result.returncode, 70, result.stderr)
-        self.assertIn("refusing to run as root", result.stderr)
-        self.assertIn("VARNHOLT_ALLOW_NO_SANDBOX=1", result.stderr)
-        self.assertEqual(self.session.binary_processes(), [])
+        # After a lone "--" nothing is a switch, --no-sandbox neither.
+        for after in ([], ["--", "--no-sandbox"],
+                      ["--", "--webEngineArgs", "--no-sandbox"]):
+            with self.subTest(after=after):
+                result = self.run_directly(
+                    {"DISPLAY": self.session.display},
+                    "--url=" + self.session.server.url("title.html"), *after)
+                self.assertEqual(result.returncode, 70, result.stderr)
+                self.assertIn("refusing to run as root", result.stderr)
+                self.assertIn("VARNHOLT_ALLOW_NO_SANDBOX=1", result.stderr)
+                self.assertEqual(self.session.binary_processes(), [])
 
     @unittest.skipUnless(os.geteuid() == 0, "needs root")
     def test_root_may_opt_out_of_the_sandbox_and_is_told_so(self):
@@ -67,6 +72,21 @@ class StartTest(e2e_support.ShellTestCase):
                 self.assertIn("the browser engine could not start",
                               result.stderr)
                 self.assertEqual(self.session.binary_processes(), [])
+
+    def test_switches_after_a_lone_double_dash_leave_the_sandbox_on(self):
+        for after in (["--", "--no-sandbox"],
+                      ["--", "--webEngineArgs", "--no-sandbox"]):
+            with self.subTest(after=after):
+                run = self.start(
+                    "--url=" + self.session.server.url("title.html"),
+                    "--use-views", *after)
+                window = run.window_named(lambda name: name == "Start")
+                e2e_support.wait_for(
+                    lambda: [p for p in run.processes()
+                             if p["seccomp"] == "2"],
+                    what="a sandboxed renderer")
+                self.close_and_expect_exit(run, [window["id"]])
+                self.assertNotIn("sandbox is OFF", run.output())
 
 
 if __name__ == "__main__":

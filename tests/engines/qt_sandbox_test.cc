@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <map>
 #include <string>
-#include <vector>
 
 #include "gtest/gtest.h"
 #include "tests/support/rows.h"
@@ -28,7 +27,8 @@ const char* const kVariables[] = {"VARNHOLT_ALLOW_NO_SANDBOX",
 struct SandboxCase {
   const char* name;
   bool no_sandbox_setting;
-  std::vector<std::string> switches;
+  // Whether the framework's command line has --no-sandbox.
+  bool no_sandbox_switch;
   bool as_root;
   Environment environment;
   Action action;
@@ -65,11 +65,9 @@ class SandboxDecisionTest : public testing::TestWithParam<SandboxCase> {
 
 TEST_P(SandboxDecisionTest, Decides) {
   const SandboxCase& row = GetParam();
-  std::vector<std::string> argv = {"/opt/varnholt/varnholt"};
-  argv.insert(argv.end(), row.switches.begin(), row.switches.end());
 
   const SandboxDecision decision =
-      DecideSandbox(row.no_sandbox_setting, argv, row.as_root);
+      DecideSandbox(row.no_sandbox_setting, row.no_sandbox_switch, row.as_root);
 
   EXPECT_EQ(decision.action, row.action);
   switch (row.action) {
@@ -96,32 +94,18 @@ TEST_P(SandboxDecisionTest, Decides) {
 }
 
 const SandboxCase kSandboxCases[] = {
-    {"User", false, {}, false, {}, Action::kSandboxed, ""},
-    {"Root", false, {}, true, {}, Action::kRefuse, ""},
-    {"RootWithOtherSwitches",
-     false,
-     {"--url=http://127.0.0.1/", "--use-views"},
-     true,
-     {},
-     Action::kRefuse,
-     ""},
+    {"User", false, false, false, {}, Action::kSandboxed, ""},
+    {"Root", false, false, true, {}, Action::kRefuse, ""},
     {"Setting",
      true,
-     {},
+     false,
      true,
      {},
      Action::kUnsandboxed,
      "the no_sandbox setting"},
     {"Switch",
      false,
-     {"--no-sandbox"},
      true,
-     {},
-     Action::kUnsandboxed,
-     "the switch --no-sandbox"},
-    {"SingleDashSwitch",
-     false,
-     {"-no-sandbox"},
      true,
      {},
      Action::kUnsandboxed,
@@ -129,14 +113,14 @@ const SandboxCase kSandboxCases[] = {
     // An ordinary user who opts out is told as well.
     {"UserWithSwitch",
      false,
-     {"--no-sandbox"},
+     true,
      false,
      {},
      Action::kUnsandboxed,
      "the switch --no-sandbox"},
     {"Allowed",
      false,
-     {},
+     false,
      true,
      {{"VARNHOLT_ALLOW_NO_SANDBOX", "1"}},
      Action::kUnsandboxed,
@@ -144,50 +128,80 @@ const SandboxCase kSandboxCases[] = {
     // Only "1" opts out.
     {"AllowedOtherValue",
      false,
-     {},
+     false,
      true,
      {{"VARNHOLT_ALLOW_NO_SANDBOX", "yes"}},
      Action::kRefuse,
      ""},
     {"QtDisabled",
      false,
-     {},
+     false,
      true,
      {{"QTWEBENGINE_DISABLE_SANDBOX", "1"}},
      Action::kUnsandboxed,
      "QTWEBENGINE_DISABLE_SANDBOX"},
     {"QtDisabledZero",
      false,
-     {},
+     false,
      true,
      {{"QTWEBENGINE_DISABLE_SANDBOX", "0"}},
      Action::kRefuse,
      ""},
     {"QtDisabledEmpty",
      false,
-     {},
+     false,
      true,
      {{"QTWEBENGINE_DISABLE_SANDBOX", ""}},
      Action::kRefuse,
      ""},
     {"ChromiumFlags",
      false,
-     {},
+     false,
      true,
      {{"QTWEBENGINE_CHROMIUM_FLAGS", "--enable-logging --no-sandbox"}},
      Action::kUnsandboxed,
      "--no-sandbox in QTWEBENGINE_CHROMIUM_FLAGS"},
     {"ChromiumFlagsWithout",
      false,
-     {},
+     false,
      true,
      {{"QTWEBENGINE_CHROMIUM_FLAGS", "--enable-logging"}},
+     Action::kRefuse,
+     ""},
+    // Every spelling Chromium takes (it splits the words as Qt does; Qt
+    // drops the quotes), and none that it does not.
+    {"ChromiumFlagsSingleDash",
+     false,
+     false,
+     true,
+     {{"QTWEBENGINE_CHROMIUM_FLAGS", "-no-sandbox"}},
+     Action::kUnsandboxed,
+     "--no-sandbox in QTWEBENGINE_CHROMIUM_FLAGS"},
+    {"ChromiumFlagsQuoted",
+     false,
+     false,
+     true,
+     {{"QTWEBENGINE_CHROMIUM_FLAGS", "--enable-logging \"--no-sandbox\""}},
+     Action::kUnsandboxed,
+     "--no-sandbox in QTWEBENGINE_CHROMIUM_FLAGS"},
+    {"ChromiumFlagsOtherSwitch",
+     false,
+     false,
+     true,
+     {{"QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox-warning"}},
+     Action::kRefuse,
+     ""},
+    {"ChromiumFlagsAfterEndOfSwitches",
+     false,
+     false,
+     true,
+     {{"QTWEBENGINE_CHROMIUM_FLAGS", "-- --no-sandbox"}},
      Action::kRefuse,
      ""},
     // With several opt-outs, the message names the first of the list.
     {"SettingBeforeEnvironment",
      true,
-     {"--no-sandbox"},
+     true,
      true,
      {{"VARNHOLT_ALLOW_NO_SANDBOX", "1"}},
      Action::kUnsandboxed,

@@ -503,6 +503,60 @@ TEST_F(CoreTest, MessageLoopReturnsAtOnceWhenTheEngineDidNotStart) {
   EXPECT_EQ(engine().CountCalls("engine.RunMessageLoop"), 0);
 }
 
+// Every decision the framework makes from the command line (is this a
+// helper, of which role; is the sandbox switched off) follows its one
+// reading of switches (cef_command_line.h), and the engine is handed the
+// answer rather than reading switches itself.
+TEST_F(CoreTest, CommandLineDecisionsFollowTheFrameworksReading) {
+  struct Row {
+    const char* name;
+    std::vector<std::string> switches;
+    // The helper role the engine is asked to run; empty: browser process.
+    std::string role;
+    bool no_sandbox_switch;
+  };
+  const Row rows[] = {
+      {"Renderer", {"--type=renderer"}, "renderer", false},
+      {"UpperCaseName", {"--TYPE=renderer"}, "renderer", false},
+      {"SlashPrefix", {"/type=gpu-process"}, "gpu-process", false},
+      {"DashPrefix", {"-type=utility"}, "utility", false},
+      {"LastSpellingWins",
+       {"--type=zygote", "--Type=utility"},
+       "utility",
+       false},
+      {"ValueKeepsItsCase", {"--type=Renderer"}, "Renderer", false},
+      {"EmptyRole", {"--type="}, "", false},
+      {"RoleAfterEndOfSwitches", {"--", "--type=renderer"}, "", false},
+      {"NoSandbox", {"--no-sandbox"}, "", true},
+      {"NoSandboxUpperCase", {"--NO-SANDBOX"}, "", true},
+      {"NoSandboxSlash", {"/no-sandbox"}, "", true},
+      {"NoSandboxAfterEndOfSwitches", {"--", "--no-sandbox"}, "", false},
+      {"NoSandboxAfterAnArgument", {"x", "--no-sandbox"}, "", true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    engine().Reset();
+    std::vector<std::string> argv = {"/opt/varnholt/varnholt"};
+    argv.insert(argv.end(), row.switches.begin(), row.switches.end());
+    win32_shim::SetProcessArguments(argv);
+
+    const int code = CefExecuteProcess(CefMainArgs(), nullptr, nullptr);
+    const auto helpers = engine().CallsNamed("engine.RunSubprocess");
+    if (!row.role.empty()) {
+      EXPECT_EQ(code, 0);
+      ASSERT_EQ(helpers.size(), 1u);
+      EXPECT_EQ(helpers[0].args.at(0), "role=" + row.role);
+      continue;
+    }
+    EXPECT_LT(code, 0);
+    EXPECT_TRUE(helpers.empty());
+    ASSERT_TRUE(CefInitialize(CefMainArgs(), CefSettings(), nullptr, nullptr));
+    EXPECT_EQ(engine().init_params().no_sandbox_switch, row.no_sandbox_switch);
+    EXPECT_EQ(engine().init_params().argv, argv);
+    CefShutdown();
+  }
+}
+
 // ------------------------------------------------- The entry's big stack
 
 int g_nested_calls = 0;

@@ -12,6 +12,7 @@
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -121,8 +122,9 @@ QtEngine::QtEngine() = default;
 
 QtEngine::~QtEngine() = default;
 
-int QtEngine::RunSubprocess(const std::vector<std::string>& argv) {
-  return RunHelperProcess(argv);
+int QtEngine::RunSubprocess(const std::vector<std::string>& argv,
+                            const std::string& role) {
+  return RunHelperProcess(argv, role);
 }
 
 bool QtEngine::Initialize(const cef_engine::InitParams& params,
@@ -137,8 +139,8 @@ bool QtEngine::Initialize(const cef_engine::InitParams& params,
     return false;
   }
 
-  SandboxDecision sandbox =
-      DecideSandbox(params.no_sandbox, params.argv, geteuid() == 0);
+  SandboxDecision sandbox = DecideSandbox(
+      params.no_sandbox, params.no_sandbox_switch, geteuid() == 0);
   switch (sandbox.action) {
     case SandboxDecision::Action::kRefuse:
       // Chromium would abort with a crash report; stop cleanly instead.
@@ -169,7 +171,14 @@ bool QtEngine::Initialize(const cef_engine::InitParams& params,
 
   observer_ = observer;
   chrome_runtime_ = params.chrome_runtime;
-  qt_arguments_ = params.argv;
+  // What follows a lone "--" is no switch for the framework, and Qt and
+  // Chromium do not see it at all: Qt would hand Chromium what follows its
+  // own --webEngineArgs as switches, --no-sandbox among them.
+  qt_arguments_.assign(
+      params.argv.begin(),
+      params.argv.empty()
+          ? params.argv.end()
+          : std::find(params.argv.begin() + 1, params.argv.end(), "--"));
   if (qt_arguments_.empty())
     qt_arguments_.push_back(program);
   for (std::string& argument : qt_arguments_)

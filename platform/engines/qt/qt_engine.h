@@ -79,7 +79,8 @@ class QtEngine : public cef_engine::Engine {
   ~QtEngine() override;
 
   // cef_engine::Engine:
-  int RunSubprocess(const std::vector<std::string>& argv) override;
+  int RunSubprocess(const std::vector<std::string>& argv,
+                    const std::string& role) override;
   bool Initialize(const cef_engine::InitParams& params,
                   cef_engine::EngineObserver* observer) override;
   void RunMessageLoop() override;

@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -150,18 +151,9 @@ bool XServerRendersDirectly() {
 
 }  // namespace
 
-std::string HelperRoleRefusal(const std::vector<std::string>& argv,
+std::string HelperRoleRefusal(const std::string& role,
+                              const std::string& program,
                               bool (*has_socket_at)(int fd)) {
-  std::string role;
-  for (size_t i = 1; i < argv.size(); ++i) {
-    if (argv[i] == "--")
-      break;
-    for (const char* prefix : {"--type=", "-type="}) {
-      if (argv[i].rfind(prefix, 0) == 0)
-        role = argv[i].substr(std::strlen(prefix));
-    }
-  }
-  const std::string program = argv.empty() ? "varnholt" : argv[0];
   std::string name = program.substr(program.rfind('/') + 1);
   if (name.empty())
     name = "varnholt";
@@ -201,14 +193,28 @@ bool IsOpenSocket(int fd) {
   return fstat(fd, &status) == 0 && S_ISSOCK(status.st_mode);
 }
 
-int RunHelperProcess(const std::vector<std::string>& argv) {
-  std::string refusal = HelperRoleRefusal(argv, &IsOpenSocket);
+std::vector<std::string> ChromiumHelperArgv(std::vector<std::string> argv,
+                                            const std::string& role) {
+  if (argv.empty())
+    argv.push_back("varnholt");
+  // Chromium too takes the last value of a switch it sees twice.
+  auto end_of_switches = std::find(argv.begin() + 1, argv.end(), "--");
+  argv.insert(end_of_switches, "--type=" + role);
+  return argv;
+}
+
+int RunHelperProcess(const std::vector<std::string>& argv,
+                     const std::string& role) {
+  std::string refusal = HelperRoleRefusal(
+      role, argv.empty() ? std::string() : argv[0], &IsOpenSocket);
   if (!refusal.empty()) {
     std::fprintf(stderr, "%s\n", refusal.c_str());
     return kHelperRefusedExitCode;
   }
+  const std::vector<std::string> chromium_arguments =
+      ChromiumHelperArgv(argv, role);
   std::vector<const char*> chromium_argv;
-  for (const std::string& argument : argv)
+  for (const std::string& argument : chromium_arguments)
     chromium_argv.push_back(argument.c_str());
   chromium_argv.push_back(nullptr);
 
@@ -223,8 +229,8 @@ int RunHelperProcess(const std::vector<std::string>& argv) {
   int qt_argc = static_cast<int>(qt_arguments.size());
   QCoreApplication application(qt_argc, qt_argv.data());
 
-  return QtWebEngineCore::processMain(static_cast<int>(argv.size()),
-                                      chromium_argv.data());
+  return QtWebEngineCore::processMain(
+      static_cast<int>(chromium_arguments.size()), chromium_argv.data());
 }
 
 std::string CurrentExecutablePath() {

@@ -13,23 +13,33 @@ namespace qt_engine {
 
 // Runs one of Chromium's helper processes (renderer, GPU, utility, zygote)
 // in this process, as Qt's own helper executable would, and answers its exit
-// code. |argv| is the helper's command line, program first. A role that
-// cannot run here (see HelperRoleRefusal) ends at once: a one-line message
-// on stderr and kHelperRefusedExitCode.
-int RunHelperProcess(const std::vector<std::string>& argv);
+// code. |argv| is the helper's command line, program first, and |role| the
+// value of its --type= as the framework read it. A role that cannot run
+// here (see HelperRoleRefusal) ends at once: a one-line message on stderr
+// and kHelperRefusedExitCode.
+int RunHelperProcess(const std::vector<std::string>& argv,
+                     const std::string& role);
+
+// The command line Chromium gets for a helper of |role|: |argv| with
+// --type=|role| as its last switch (before a lone "--"), so that Chromium,
+// whose own reading of switches is stricter than the framework's, runs the
+// role the framework decided on.
+std::vector<std::string> ChromiumHelperArgv(std::vector<std::string> argv,
+                                            const std::string& role);
 
 // The exit code of a helper role that cannot run (EX_USAGE).
 inline constexpr int kHelperRefusedExitCode = 64;
 
-// Why the helper role that |argv| names (its last --type=) cannot run in
-// this process, or empty when it can. Chromium only knows a few roles and
-// aborts (SIGTRAP) on any other; and a helper that the browser process did
-// not start has nobody to talk to: it would abort or, as a zygote, wait for
-// ever. Chromium hands every helper it starts its end of a socket to the
-// browser, among the first descriptors (the zygote's at 3); a helper started
-// by hand has none. |has_socket_at| answers whether a descriptor is an open
-// socket.
-std::string HelperRoleRefusal(const std::vector<std::string>& argv,
+// Why a helper of |role| cannot run in this process, or empty when it can;
+// |program| is the path the process was started as. Chromium only knows a
+// few roles and aborts (SIGTRAP) on any other; and a helper that the
+// browser process did not start has nobody to talk to: it would abort or,
+// as a zygote, wait for ever. Chromium hands every helper it starts its end of
+// a socket to the browser, among the first descriptors (the zygote's at 3); a
+// helper started by hand has none. |has_socket_at| answers whether a descriptor
+// is an open socket.
+std::string HelperRoleRefusal(const std::string& role,
+                              const std::string& program,
                               bool (*has_socket_at)(int fd));
 
 // Whether |fd| is an open socket of this process.

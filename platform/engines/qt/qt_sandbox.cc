@@ -1,8 +1,12 @@
 #include "platform/engines/qt/qt_sandbox.h"
 
 #include <cstdlib>
-#include <cstring>
+#include <sstream>
 #include <string_view>
+#include <vector>
+
+#include "platform/base/call_record.h"
+#include "platform/cef/cef_command_line.h"
 
 namespace qt_engine {
 
@@ -18,29 +22,35 @@ bool EnvironmentHas(const char* name) {
   return set && *set;
 }
 
+// Qt hands Chromium the variable's words (quotes group words and go);
+// whatever spelling of --no-sandbox Chromium would take there, the
+// framework's reading of the words takes too.
 bool ChromiumFlagsHaveNoSandbox() {
   const char* flags = std::getenv("QTWEBENGINE_CHROMIUM_FLAGS");
-  return flags && std::strstr(flags, "--no-sandbox");
-}
-
-bool ArgumentsHaveNoSandbox(const std::vector<std::string>& argv) {
-  for (size_t i = 1; i < argv.size(); ++i) {
-    if (argv[i] == "--no-sandbox" || argv[i] == "-no-sandbox")
-      return true;
+  if (!flags)
+    return false;
+  std::vector<std::string> words = {std::string()};
+  std::istringstream text(flags);
+  for (std::string word; text >> word;) {
+    std::erase(word, '"');
+    words.push_back(word);
   }
-  return false;
+  platform_base::ScopedFrameworkCalls framework_calls;
+  CefRefPtr<CefCommandLine> command_line = CefCommandLine::CreateCommandLine();
+  command_line->InitFromArgv(words);
+  return command_line->HasSwitch("no-sandbox");
 }
 
 }  // namespace
 
 SandboxDecision DecideSandbox(bool no_sandbox,
-                              const std::vector<std::string>& argv,
+                              bool no_sandbox_switch,
                               bool as_root) {
   SandboxDecision decision;
   const char* reason = nullptr;
   if (no_sandbox)
     reason = "the no_sandbox setting";
-  else if (ArgumentsHaveNoSandbox(argv))
+  else if (no_sandbox_switch)
     reason = "the switch --no-sandbox";
   else if (EnvironmentIs("VARNHOLT_ALLOW_NO_SANDBOX", "1"))
     reason = "VARNHOLT_ALLOW_NO_SANDBOX=1";

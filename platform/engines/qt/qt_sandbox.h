@@ -5,7 +5,6 @@
 #define PLATFORM_ENGINES_QT_QT_SANDBOX_H_
 
 #include <string>
-#include <vector>
 
 namespace qt_engine {
 
@@ -23,14 +22,14 @@ struct SandboxDecision {
   std::string message;
 };
 
-// Decides from the framework setting |no_sandbox|, the command line |argv|,
-// whether the process runs as root, and the environment. Switching the
-// sandbox off is always an explicit choice: the setting, the switch
-// --no-sandbox, or the environment variable VARNHOLT_ALLOW_NO_SANDBOX=1 (or
-// Qt's QTWEBENGINE_DISABLE_SANDBOX, or --no-sandbox in
-// QTWEBENGINE_CHROMIUM_FLAGS).
+// Decides from the framework setting |no_sandbox|, whether the framework's
+// command line has the switch --no-sandbox (|no_sandbox_switch|), whether
+// the process runs as root, and the environment. Switching the sandbox off
+// is always an explicit choice: the setting, the switch, or the environment
+// variable VARNHOLT_ALLOW_NO_SANDBOX=1 (or Qt's QTWEBENGINE_DISABLE_SANDBOX,
+// or --no-sandbox in QTWEBENGINE_CHROMIUM_FLAGS).
 SandboxDecision DecideSandbox(bool no_sandbox,
-                              const std::vector<std::string>& argv,
+                              bool no_sandbox_switch,
                               bool as_root);
 
 }  // namespace qt_engine

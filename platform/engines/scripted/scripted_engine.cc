@@ -184,8 +184,11 @@ void ScriptedEngine::AnswerUnload(BrowserId browser, bool proceed) {
 
 // ------------------------------------------------------ cef_engine::Engine
 
-int ScriptedEngine::RunSubprocess(const std::vector<std::string>& argv) {
-  Record("engine.RunSubprocess", argv);
+int ScriptedEngine::RunSubprocess(const std::vector<std::string>& argv,
+                                  const std::string& role) {
+  std::vector<std::string> args = {"role=" + role};
+  args.insert(args.end(), argv.begin(), argv.end());
+  Record("engine.RunSubprocess", args);
   return subprocess_exit_code_;
 }
 
@@ -193,6 +196,7 @@ bool ScriptedEngine::Initialize(const cef_engine::InitParams& params,
                                 cef_engine::EngineObserver* observer) {
   Record("engine.Initialize",
          {"no_sandbox=" + Bool(params.no_sandbox),
+          "no_sandbox_switch=" + Bool(params.no_sandbox_switch),
           "chrome_runtime=" + Bool(params.chrome_runtime)});
   init_params_ = params;
   if (initialize_fails_)

@@ -150,7 +150,8 @@ class ScriptedEngine : public cef_engine::Engine {
   void AnswerUnload(BrowserId browser, bool proceed);
 
   // cef_engine::Engine:
-  int RunSubprocess(const std::vector<std::string>& argv) override;
+  int RunSubprocess(const std::vector<std::string>& argv,
+                    const std::string& role) override;
   bool Initialize(const cef_engine::InitParams& params,
                   cef_engine::EngineObserver* observer) override;
   void RunMessageLoop() override;

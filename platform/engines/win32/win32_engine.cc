@@ -112,7 +112,8 @@ Win32Engine::~Win32Engine() {
   Shutdown();
 }
 
-int Win32Engine::RunSubprocess(const std::vector<std::string>& argv) {
+int Win32Engine::RunSubprocess(const std::vector<std::string>& argv,
+                               const std::string& role) {
   // Never asked: no process of this image is a helper
   // (StartsHelperProcesses).
   return 0;

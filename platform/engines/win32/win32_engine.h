@@ -62,7 +62,8 @@ class Win32Engine : public cef_engine::Engine, private WebViewBrowser::Host {
   ~Win32Engine() override;
 
   // cef_engine::Engine:
-  int RunSubprocess(const std::vector<std::string>& argv) override;
+  int RunSubprocess(const std::vector<std::string>& argv,
+                    const std::string& role) override;
   bool Initialize(const cef_engine::InitParams& params,
                   cef_engine::EngineObserver* observer) override;
   void RunMessageLoop() override;
