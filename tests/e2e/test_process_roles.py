@@ -74,6 +74,7 @@ class ProcessRoleTest(e2e_support.ShellTestCase):
                        for a in p["argv"])]
         self.assertTrue(any("--type=zygote" in argv for argv in helpers),
                         helpers)
+        run.wait_drawn(window)
         run.focus_and_keys(window["id"], "space")
         run.wait_caption(window["id"], "Second title")
         self.close_and_expect_exit(run, [window["id"]])

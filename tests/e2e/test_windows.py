@@ -14,6 +14,8 @@ SCREEN = (1280, 1024)
 class WindowTest(e2e_support.ShellTestCase):
 
     def type_through_titles(self, run, window):
+        # Keys that come before the page is drawn are dropped.
+        run.wait_drawn(window)
         # No click: the keys reach the page only if it has the focus.
         for title in TITLES:
             run.xdotool("key", "space")

@@ -37,6 +37,8 @@ TEST_USER = os.environ.get("VARNHOLT_TEST_USER", "varnholt-test")
 # environment.
 RENDERING_VARIABLES = ("QT_QUICK_BACKEND", "QT_XCB_GL_INTEGRATION",
                        "LIBGL_ALWAYS_SOFTWARE")
+# The background of title.html.
+TITLE_PAGE_COLOUR = (238, 238, 255)
 # The body of /download/report.csv.
 REPORT_BYTES = b"".join(b"row %05d,%s\n" % (i, b"x" * 40) for i in range(4000))
 
@@ -353,6 +355,17 @@ class Run:
     def focus_and_keys(self, window_id, *keys):
         self.xdotool("windowfocus", "--sync", window_id)
         self.xdotool("key", *keys)
+
+    def wait_drawn(self, window, colour=TITLE_PAGE_COLOUR, timeout=20):
+        """Waits until |window| shows its page's background |colour| near
+        its lower right corner: the page has been drawn. Chromium drops the
+        keys and clicks that come before a page's first drawing, and a
+        page's title comes before it."""
+        x = window["x"] + window["width"] - 5
+        y = window["y"] + window["height"] - 5
+        wait_for(lambda: self.pixel("drawn", x, y) == colour, timeout,
+                 interval=0.2,
+                 what="the page in window 0x%x to be drawn" % window["id"])
 
     def screenshot(self, name):
         path = os.path.join(self.session.artifacts, name + ".png")
