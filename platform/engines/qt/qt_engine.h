@@ -16,9 +16,11 @@
 //   0.3 s in another window). The engine's dialogs keep the user in control
 //   instead: a close request always gets past them (qt_page_dialogs.h).
 // - Every dialog shown for a window (page dialogs, the file chooser, the
-//   save dialog and its questions) goes through its page's WindowDialogs
-//   (qt_window_dialogs.h): none is modal to Qt, and a close request on the
-//   window dismisses them all as cancelled.
+//   save dialog and its questions, the print dialog, the sign-in dialog)
+//   goes through its page's WindowDialogs (qt_window_dialogs.h): none is
+//   modal to Qt, and a close request on the window dismisses them all as
+//   cancelled. The questions Qt's own dialogs ask modally are dismissed
+//   too (qt_blocked_close.h).
 // - A page whose renderer process ended unexpectedly is left a blank
 //   surface by Chromium; the engine shows a message and a Reload button in
 //   its place (qt_stopped_page.h) until the page loads again.
