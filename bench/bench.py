@@ -500,7 +500,10 @@ varnholt chooses its rendering path by itself (on Xvfb: Qt Quick's software
 scene graph without OpenGL); the bare window runs once on that path (told by
 `QT_QUICK_BACKEND=software QT_XCB_GL_INTEGRATION=none`, the engine's floor)
 and once as Qt sets it up by default (each view through OpenGL, here Mesa's
-llvmpipe: what a Qt developer would ship).
+llvmpipe: what a Qt developer would ship). The popups ask for 400 by 300:
+Chromium and varnholt's native windows open them so, Views windows at their
+800 by 600, the bare window at its own size; a popup's memory goes with its
+area.
 """ % POPUPS
 
 
@@ -557,10 +560,14 @@ def one_more(med):
 # figure, limit). A figure is a key of the shown table, "+1 ms"/"+1 MiB" (one
 # more window, distinct memory), or "ready" (the largest N of the cost model).
 TARGETS = [
-    ("one more window, ms", "views", None, "+1 ms", 150),
-    ("one more window, MiB", "views", None, "+1 MiB", 12),
-    ("one more window, time to Chromium's", "views", "chromium", "+1 ms", 1.10),
-    ("N popups ready, time to Chromium's", "views", "chromium", "ready", 1.2),
+    (what, key, base, figure, limit)
+    for key in ("views", "native")
+    for what, base, figure, limit in (
+        ("one more window, ms", None, "+1 ms", 150),
+        ("one more window, MiB", None, "+1 MiB", 12),
+        ("one more window, time to Chromium's", "chromium", "+1 ms", 1.10),
+        ("N popups ready, time to Chromium's", "chromium", "ready", 1.2))
+] + [
     ("launch → title to Qt's default bare window", "views", "bare",
      "launch_ms", 0.75),
     ("PSS shown to Qt's default bare window", "views", "bare",
@@ -576,7 +583,10 @@ TARGETS = [
 ]
 
 
-def target_rows(labels, stats, med, slopes):
+def target_rows(labels, stats, results, med, slopes):
+    """The aims' rows: the figure as a ratio of medians and, for the shown
+    table's figures, the median of the ratios within each round, by which
+    it is judged (pairing cancels the machine's drifting load)."""
     rows = []
     for what, key, base, figure, limit in TARGETS:
         def value(k):
@@ -593,12 +603,16 @@ def target_rows(labels, stats, med, slopes):
         if mine is None or not theirs:
             continue
         got = mine / theirs
-        shown = ("%.2f" % got) if base else ("%.1f" % got)
+        within = "–"
+        if base and figure in stats.get(key, {}) and base in results:
+            within = paired(results[key], results[base], figure)
+            got = float(within) if within != "–" else got
+        shown = ("%.2f" % (mine / theirs)) if base else ("%.1f" % got)
         name = what
         if figure == "ready":
             name = name.replace("N", str(max(med[key])))
-        rows.append("| %s | %s | %s | %s | %s |" % (
-            labels[key], name, shown,
+        rows.append("| %s | %s | %s | %s | %s | %s |" % (
+            labels[key], name, shown, within,
             ("≤ %.2f" % limit) if base else ("≤ %g" % limit),
             "met" if got <= limit else "**not met**"))
     return rows
@@ -706,13 +720,14 @@ def report(meta, results, cost, storm=None):
                 labels[key], r["count"], r["ready_ms"] / 1000.0, r["close_ms"],
                 r["pss_mib"], r["distinct_mib"], r["processes"]))
         lines.append("")
-    rows = target_rows(labels, stats, med, slopes) if stats else []
+    rows = target_rows(labels, stats, results, med, slopes) if stats else []
     if rows:
-        lines.append("Against the aims set for this benchmark (ratios within "
-                     "this run):")
+        lines.append("Against the aims set for this benchmark (this run; a "
+                     "figure with a ratio within rounds is judged by it):")
         lines.append("")
-        lines.append("| contender | figure | this run | aim | |")
-        lines.append("|---|---|---|---|---|")
+        lines.append("| contender | figure | this run | within rounds | aim "
+                     "| |")
+        lines.append("|---|---|---|---|---|---|")
         lines.extend(rows)
         lines.append("")
     if meta.get("leftovers"):

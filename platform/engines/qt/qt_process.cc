@@ -309,8 +309,8 @@ RenderingDecision ChooseRendering() {
   if (!decision.set_by_user)
     setenv("QT_QUICK_BACKEND", "software", 1);
   // Qt WebEngine 6.4 makes an OpenGL context at start-up whatever the path;
-  // on X11 that loads Mesa's rasteriser with LLVM (about 55 MiB resident and
-  // a tenth of a second) for nothing. Without a GL integration there is no
+  // on X11 that loads Mesa's rasteriser with LLVM (about 55 MiB resident,
+  // and start-up time) for nothing. Without a GL integration there is no
   // context to make; Qt and WebEngine say so once each, which is expected
   // here and not passed on.
   if (!EnvironmentHas("QT_XCB_GL_INTEGRATION")) {
