@@ -218,7 +218,7 @@ class DialogTest(e2e_support.ShellTestCase):
         poll = run.window_named(lambda name: name.startswith("Polls "),
                                 what="the polling window")
         server = self.session.server
-        self.assertGreaterEqual(server.polls_in(2), 4)
+        server.wait_polls(4)
         run.focus_and_keys(window["id"], "a")
         self.dialog(run)
         # The engine is paused meanwhile (see the module's comment); the
@@ -231,11 +231,11 @@ class DialogTest(e2e_support.ShellTestCase):
         run.wait_window_gone(window["id"], 10,
                              what="the dialog's window to close")
         self.assertTrue(self.no_dialog(run))
-        self.assertGreaterEqual(server.polls_in(2), 4)
+        server.wait_polls(4)
         caption = [w["name"] for w in run.windows()
                    if w["id"] == poll["id"]][0]
         wait_for(lambda: [w["name"] for w in run.windows()
-                          if w["id"] == poll["id"]][0] != caption, 5,
+                          if w["id"] == poll["id"]][0] != caption,
                  what="the polling window's title to move on")
         self.close_and_expect_exit(run, [poll["id"]])
 

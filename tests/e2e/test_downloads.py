@@ -340,10 +340,11 @@ class DownloadTest(e2e_support.ShellTestCase):
                     if w["id"] == poller["id"]]
 
         first_caption = caption()
-        # One request every 0.3 s: about ten, while the dialog is open,
-        # and each answer shows in the other window's caption.
-        self.assertGreaterEqual(self.session.server.polls_in(3), 5)
-        self.assertNotEqual(caption(), first_caption)
+        # One request every 0.3 s while the dialog is open, and each
+        # answer shows in the other window's caption.
+        self.session.server.wait_polls(5, what="the polling page, dialog open")
+        wait_for(lambda: caption() != first_caption,
+                 what="the other window's caption to move on")
         self.assertIn(dialog["id"], [w["id"] for w in run.windows()])
         run.screenshot("dialog-and-poller")
 

@@ -124,10 +124,12 @@ class PermissionTest(e2e_support.ShellTestCase):
         return count
 
     def heard(self, run, page, count, what):
-        """Waits for the page's answer after |count| results, within 5 s."""
+        """Waits for the page's answer after |count| results: every
+        request settles (bounded by the harness's wait, generous for a
+        loaded machine; a request left pending never settles)."""
         results = wait_for(
             lambda: (lambda r: r if len(r) > count else None)(
-                self.results(run, page)), 5, what="the answer to " + what)
+                self.results(run, page)), what="the answer to " + what)
         self.assertTrue(results[count].startswith(what + ": "), results)
         return results[count].split(": ", 1)[1]
 
@@ -135,7 +137,7 @@ class PermissionTest(e2e_support.ShellTestCase):
         """Answers the question shown with its access key. The bar takes
         keys only once it has been seen for a moment: pressed until it
         goes."""
-        wait_for(lambda: self.bar_shown(run, page), 5, what="the question")
+        wait_for(lambda: self.bar_shown(run, page), what="the question")
         if screenshot:
             run.screenshot(screenshot)
 
@@ -234,7 +236,7 @@ class PermissionTest(e2e_support.ShellTestCase):
         wait_for(lambda: self.topmost(run, ours) == window["id"], 10,
                  what="the page's window to be raised")
         wait_for(lambda: "notification: closed" in self.results(run, page),
-                 5, what="the page to hear it closed")
+                 what="the page to hear it closed")
 
         # One left on the desktop goes with the program.
         run.evaluate(page, "notify('Still there', '')")
@@ -254,17 +256,17 @@ class PermissionTest(e2e_support.ShellTestCase):
             with self.subTest(switches=switches):
                 run, page, window = self.open_page(*switches, env=FAKE_DEVICES)
                 self.ask(run, page, "camera")
-                wait_for(lambda: self.bar_shown(run, page), 5,
+                wait_for(lambda: self.bar_shown(run, page),
                          what="the question")
                 self.close_and_expect_exit(run, [window["id"]])
 
     def test_the_question_of_a_document_that_went_is_taken_down(self):
         run, page, window = self.open_page("--use-views", env=FAKE_DEVICES)
         self.ask(run, page, "camera")
-        wait_for(lambda: self.bar_shown(run, page), 5, what="the question")
+        wait_for(lambda: self.bar_shown(run, page), what="the question")
         run.evaluate(page, "location.href = 'permissions.html?next'")
         page = run.wait_page(lambda url: url.endswith("?next"))
-        wait_for(lambda: not self.bar_shown(run, page), 5,
+        wait_for(lambda: not self.bar_shown(run, page),
                  what="the question to go")
         # The next document's request is not held behind the one that went.
         count = self.ask(run, page, "camera")

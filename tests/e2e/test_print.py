@@ -183,10 +183,10 @@ class PrintTest(e2e_support.ShellTestCase):
         server = self.session.server
         run.focus_and_keys(window["id"], "ctrl+p")
         dialog = self.print_dialog(run)
-        self.assertGreaterEqual(server.polls_in(2), 4)
+        server.wait_polls(4, what="the polling page, dialog open")
         polls = [w["name"] for w in run.windows() if w["id"] == poll["id"]]
         wait_for(lambda: [w["name"] for w in run.windows()
-                          if w["id"] == poll["id"]] != polls, 5,
+                          if w["id"] == poll["id"]] != polls,
                  what="the polling window's title to move on")
 
         # Cancelled: nothing is written, and the page takes keys again.

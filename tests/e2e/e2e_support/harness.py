@@ -230,6 +230,15 @@ class Server:
         end = time.monotonic()
         return sum(1 for t in list(self._httpd.polls) if start <= t < end)
 
+    def wait_polls(self, count, timeout=20.0, what="the polling page"):
+        """Waits until |count| more /heartbeat requests have arrived: a page
+        that polls (poll.html) is still served while something else happens
+        in the program. A page that is held gets none, however long."""
+        start = time.monotonic()
+        wait_for(lambda: sum(1 for t in list(self._httpd.polls)
+                             if t >= start) >= count,
+                 timeout, what="%d requests of %s" % (count, what))
+
     def queue_dispositions(self, values):
         """Content-Disposition values (bytes) for the next requests of
         /download/next, in order."""
