@@ -83,8 +83,15 @@ SignInTexts SignInDialogTexts(const SignInChallenge& challenge, int attempt) {
 }
 
 bool CanSendCredentials(std::u16string_view user,
-                        std::u16string_view password) {
-  return !user.empty() || !password.empty();
+                        std::u16string_view password,
+                        bool edited) {
+  // The user name offered again after a refusal is no answer on its own:
+  // with the empty password beside it, the Enter still held from the
+  // dialog before (the key repeats into the next one) or a stray click
+  // would send it, dialog after dialog up to the limit, and a server that
+  // counts failed sign-ins locks the account. What the user types in this
+  // dialog is an answer, an empty password kept on purpose included.
+  return edited && (!user.empty() || !password.empty());
 }
 
 SignInPolicy::Decision SignInPolicy::Admit(const SignInChallenge& challenge) {

@@ -59,9 +59,12 @@ struct SignInTexts {
 // asked in a row.
 SignInTexts SignInDialogTexts(const SignInChallenge& challenge, int attempt);
 
-// Whether the dialog may send what the user typed: never two empty fields
-// (a server that takes a token as password takes an empty user name).
-bool CanSendCredentials(std::u16string_view user, std::u16string_view password);
+// Whether the dialog may send what its fields hold: only once the user has
+// changed them in this dialog (|edited|), and never two empty fields (a
+// server that takes a token as password takes an empty user name).
+bool CanSendCredentials(std::u16string_view user,
+                        std::u16string_view password,
+                        bool edited);
 
 // When the dialog is shown for one page. Kept by the engine, one per page.
 class SignInPolicy {

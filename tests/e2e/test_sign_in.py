@@ -12,11 +12,21 @@ the tests read the outcome off window captions and the server's log."""
 
 import base64
 import http.server
+import os
+import subprocess
 import threading
+import time
 
 import e2e_support
 from e2e_support import wait_for
 
+
+def focused_window(run):
+    """The window that has the keyboard, as the X server says."""
+    found = subprocess.run(
+        ["xdotool", "getwindowfocus"], capture_output=True, text=True,
+        env=dict(os.environ, DISPLAY=run.session.display))
+    return int(found.stdout) if found.stdout.strip().isdigit() else None
 
 
 def basic(user, password):
@@ -178,6 +188,39 @@ class SignInTest(e2e_support.ShellTestCase):
         sent = [r[1] for r in self.server.requests("/staff/") if r[1]]
         self.assertEqual(sent, [basic(USER, "wrong%d" % i) for i in range(3)])
         self.assertFalse(any(w["name"] == "Sign in" for w in run.windows()))
+        self.close_and_expect_exit(run, [window["id"]])
+
+    def test_a_held_enter_does_not_answer_the_dialog_that_asks_again(self):
+        # Refused credentials sent with an Enter the user holds down: the
+        # key repeats into the dialog that asks again, which offers the
+        # user name with an empty password. Those repeats are no answer.
+        run = self.start("--url=" + self.server.url("/staff/"))
+        dialog = self.dialog(run)
+        self.type_into(run, dialog, ("key", "alt+u"), ("key", "ctrl+a"), USER,
+                       ("key", "alt+p"), ("key", "ctrl+a"), "wrong")
+        run.xdotool("keydown", "Return")
+        try:
+            retry = wait_for(
+                lambda: next((w for w in run.windows()
+                              if w["name"] == "Sign in" and
+                              w["id"] != dialog["id"]), None),
+                20, what="the dialog that asks again")
+            wait_for(lambda: focused_window(run) == retry["id"], 10,
+                     what="the dialog that asks again to have the keyboard")
+            # The user's hold: past the display's auto-repeat delay (660 ms)
+            # and then some 20 repeats, each sent to that dialog.
+            time.sleep(1.5)
+        finally:
+            # A key left down would swallow the next press of it.
+            run.xdotool("keyup", "Return")
+        self.assertIn(retry["id"], [w["id"] for w in run.windows()],
+                      "the repeats answered the dialog")
+        # The user then types the right password into it; the key events
+        # reach the program in order, after the repeats.
+        self.sign_in(run, retry, USER, PASSWORD)
+        window = run.window_named(lambda name: name == "Staff area")
+        sent = [r[1] for r in self.server.requests("/staff/") if r[1]]
+        self.assertEqual(sent, [basic(USER, "wrong"), RIGHT])
         self.close_and_expect_exit(run, [window["id"]])
 
     def test_a_proxy_asks_in_the_same_dialog(self):

@@ -135,11 +135,14 @@ INSTANTIATE_TEST_SUITE_P(
                   false}),
     test_support::RowName());
 
-TEST(CanSendCredentialsTest, NeverTwoEmptyFields) {
-  EXPECT_FALSE(CanSendCredentials(u"", u""));
-  EXPECT_TRUE(CanSendCredentials(u"ann", u""));
-  EXPECT_TRUE(CanSendCredentials(u"", u"token"));
-  EXPECT_TRUE(CanSendCredentials(u"ann", u"secret"));
+TEST(CanSendCredentialsTest, OnlyWhatTheUserTypedAndNeverTwoEmptyFields) {
+  EXPECT_FALSE(CanSendCredentials(u"", u"", true));
+  EXPECT_TRUE(CanSendCredentials(u"ann", u"", true));
+  EXPECT_TRUE(CanSendCredentials(u"", u"token", true));
+  EXPECT_TRUE(CanSendCredentials(u"ann", u"secret", true));
+  // The user name offered again, untouched: the held Enter of the dialog
+  // before would send it with an empty password.
+  EXPECT_FALSE(CanSendCredentials(u"ann", u"", false));
 }
 
 SignInChallenge Site(const char* url, const char16_t* realm) {

@@ -85,7 +85,11 @@ class SignInDialog : public QDialog {
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     for (QLineEdit* field : {user_, password_}) {
-      connect(field, &QLineEdit::textChanged, this, [this] { UpdateButton(); });
+      // textEdited: typed, pasted or deleted by the user, not set by us.
+      connect(field, &QLineEdit::textEdited, this, [this] {
+        edited_ = true;
+        UpdateButton();
+      });
     }
     UpdateButton();
     setMinimumWidth(380);
@@ -98,7 +102,8 @@ class SignInDialog : public QDialog {
 
   // QDialog:
   void accept() override {
-    // Never two empty fields, whatever pressed the button.
+    // Only what the user typed here (see CanSendCredentials), whatever
+    // pressed the button: its mnemonic, Enter, or a click.
     if (sign_in_->isEnabled())
       QDialog::accept();
   }
@@ -106,12 +111,15 @@ class SignInDialog : public QDialog {
  private:
   void UpdateButton() {
     sign_in_->setEnabled(cef_internal::CanSendCredentials(
-        user_->text().toStdU16String(), password_->text().toStdU16String()));
+        user_->text().toStdU16String(), password_->text().toStdU16String(),
+        edited_));
   }
 
   QLineEdit* user_;
   QLineEdit* password_;
   QPushButton* sign_in_;
+  // The user changed a field in this dialog.
+  bool edited_ = false;
 };
 
 // What one page keeps between its sign-in requests; a child of the page.
