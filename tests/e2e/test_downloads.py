@@ -229,6 +229,39 @@ class DownloadTest(e2e_support.ShellTestCase):
         self.assertEqual(os.listdir(downloads), ["report.csv"])
         self.close_and_expect_exit(run, [window["id"]])
 
+    def test_save_page_from_the_context_menu_saves_the_page_as_one_file(self):
+        downloads = self.session.downloads_dir()
+        address = self.session.server.url("download.html")
+        run = self.start("--url=" + address)
+        window = run.window_named(lambda name: name == "Downloads")
+        # The engine's own menu, under the link: Back and Forward are
+        # greyed out, so the second entry down is "Save page".
+        run.click(window, dy=450, button=3)
+        menu = wait_for(lambda: next(
+            (w for w in run.windows() if w["name"] == "varnholt" and
+             (w["x"], w["y"]) == (window["x"] + 100, window["y"] + 450)),
+            None), what="the context menu")
+        run.screenshot("context-menu")
+        run.xdotool("key", "Down", "Down", "Return")
+        self.wait_gone(run, menu, what="the context menu to close")
+        dialog = run.window_named(lambda name: name == "Save File",
+                                  what="the save dialog")
+        run.focus_and_keys(dialog["id"], "Return")
+        self.wait_gone(run, dialog)
+        saved = os.path.join(downloads, "Downloads.mhtml")
+        self.addCleanup(lambda: os.path.exists(saved) and os.remove(saved))
+
+        # It gets its name only once it is whole.
+        wait_for(lambda: os.path.exists(saved), what=saved)
+        with open(saved, "rb") as f:
+            text = f.read().decode("utf-8", "replace")
+        self.assertIn("Snapshot-Content-Location: " + address, text)
+        self.assertIn("download the report", text)
+        self.assertNotIn("Download not saved",
+                         [w["name"] for w in run.windows()])
+        self.assertEqual(self.partial_files(), [])
+        self.close_and_expect_exit(run, [window["id"]])
+
     def test_hostile_suggested_names_land_in_the_downloads_folder(self):
         downloads = self.session.downloads_dir()
         self.session.server.queue_dispositions(

@@ -97,7 +97,18 @@ void DownloadManager::OnRequested(QWebEngineDownloadRequest* item) {
   // The bytes go to a name of our own in our own folder; the page's
   // suggestion plays no part in where they are written.
   item->setDownloadDirectory(QString::fromStdString(folder));
-  item->setDownloadFileName(QString::number(id));
+  QString partial_name = QString::number(id);
+  if (item->isSavePageDownload()) {
+    // The page itself, from the context menu's "Save page": one file with
+    // everything in it (Qt's default, and what the name it suggests ends
+    // in), never a page with a folder of its parts beside it, which could
+    // not be moved into place as one file. Chromium writes a page saved
+    // under a name without an extension to that name plus ".html", where
+    // the move would not find it: the name has its extension already.
+    item->setSavePageFormat(QWebEngineDownloadRequest::MimeHtmlSaveFormat);
+    partial_name += QStringLiteral(".mhtml");
+  }
+  item->setDownloadFileName(partial_name);
 
   QObject* context = context_.get();
   auto report = [this, id] { Report(id); };

@@ -354,12 +354,12 @@ class Run:
         subprocess.run(["xdotool"] + [str(a) for a in args], check=True,
                        env=dict(os.environ, DISPLAY=self.session.display))
 
-    def click(self, window, dx=100, dy=100):
+    def click(self, window, dx=100, dy=100, button=1):
         # (mousemove --sync would wait for a motion that never comes when
         # the pointer is there already.)
         self.xdotool("mousemove", window["x"] + dx, window["y"] + dy)
         time.sleep(0.2)
-        self.xdotool("click", 1)
+        self.xdotool("click", button)
 
     def focus_and_keys(self, window_id, *keys):
         self.xdotool("windowfocus", "--sync", window_id)
