@@ -38,6 +38,11 @@ inline constexpr char16_t kLeaveQuestionText[] =
 inline constexpr char16_t kLeaveButton[] = u"&Leave";
 inline constexpr char16_t kStayButton[] = u"Cancel";
 
+// Shown for a few seconds over a window whose page went full screen (its
+// requestFullscreen()), as browsers do: a page may look like anything, even
+// like the desktop, and the user must know the way out.
+inline constexpr char16_t kFullScreenNotice[] = u"Press Esc to exit full screen";
+
 }  // namespace cef_internal
 
 #endif  // PLATFORM_CORE_PAGE_TEXTS_H_

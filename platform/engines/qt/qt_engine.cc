@@ -6,10 +6,12 @@
 #include <QDir>
 #include <QLoggingCategory>
 #include <QScreen>
+#include <QWebEngineFullScreenRequest>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEngineNotification>
 #include <QWebEngineProfile>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 
 #include <algorithm>
@@ -220,6 +222,10 @@ bool QtEngine::Initialize(const cef_engine::InitParams& params,
     profile_->setPersistentStoragePath(path);
     profile_->setCachePath(QDir(path).filePath(QStringLiteral("Cache")));
   }
+  // Qt refuses a page's requestFullscreen() unless told otherwise; the
+  // engine shows it (OnFullScreenRequested), as browsers do.
+  profile_->settings()->setAttribute(
+      QWebEngineSettings::FullScreenSupportEnabled, true);
   downloads_ = std::make_unique<DownloadManager>(
       observer_, [this](const QObject* page) { return BrowserForPage(page); },
       [this](BrowserId id) -> WindowDialogs* {
@@ -662,6 +668,10 @@ void QtEngine::ConnectPage(BrowserId id, Browser* browser) {
                    [this, id] { OnPageCloseRequested(id); });
   QObject::connect(page, &QWebEnginePage::printRequested, receiver,
                    [this, id] { print_->Print(id); });
+  QObject::connect(page, &QWebEnginePage::fullScreenRequested, receiver,
+                   [this, id](QWebEngineFullScreenRequest request) {
+                     OnFullScreenRequested(id, request);
+                   });
   QObject::connect(
       page, &QWebEnginePage::renderProcessTerminated, receiver,
       [this, id](QWebEnginePage::RenderProcessTerminationStatus status, int) {
@@ -770,6 +780,30 @@ void QtEngine::OnPageCloseRequested(BrowserId id) {
   print_->AfterPrint(id, [this, id] {
     if (observer_ && browsers_.count(id))
       observer_->OnBrowserCloseRequested(id);
+  });
+}
+
+void QtEngine::OnFullScreenRequested(BrowserId id,
+                                     QWebEngineFullScreenRequest& request) {
+  Browser* browser = FindBrowser(id);
+  Window* window = browser ? FindWindow(browser->window) : nullptr;
+  if (!request.toggleOn()) {
+    request.accept();
+    if (window)
+      window->widget->LeaveFullScreen();
+    return;
+  }
+  // Only a page that the user sees in its window, and not while the window
+  // closes.
+  if (!window || browser->stopped || !window->widget->isVisible() ||
+      browser->page->window_dialogs().closing()) {
+    request.reject();
+    return;
+  }
+  request.accept();
+  window->widget->EnterFullScreen([this, id] {
+    if (Browser* shown = FindBrowser(id))
+      shown->page->triggerAction(QWebEnginePage::ExitFullScreen);
   });
 }
 

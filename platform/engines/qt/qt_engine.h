@@ -60,6 +60,7 @@
 class QApplication;
 class QObject;
 class QUrl;
+class QWebEngineFullScreenRequest;
 class QWebEngineLoadingInfo;
 class QWebEngineNewWindowRequest;
 class QWebEngineProfile;
@@ -171,6 +172,11 @@ class QtEngine : public cef_engine::Engine {
   void OnNewWindowRequested(cef_engine::BrowserId opener,
                             QWebEngineNewWindowRequest& request);
   void OnPageCloseRequested(cef_engine::BrowserId browser);
+  // The page asks to show an element full screen, or to leave it
+  // (requestFullscreen and exitFullscreen, Esc, a new document): its
+  // window fills the screen or is as it was.
+  void OnFullScreenRequested(cef_engine::BrowserId browser,
+                             QWebEngineFullScreenRequest& request);
   // The page's renderer process ended; |normal| when it simply exited.
   void OnRenderProcessEnded(cef_engine::BrowserId browser, bool normal);
   // Shows in the browser's window the stopped page or its content,

@@ -12,6 +12,7 @@
 #include "platform/engines/qt/qt_window_dialogs.h"
 
 class QCloseEvent;
+class QLabel;
 class QWebEngineProfile;
 
 namespace qt_engine {
@@ -42,6 +43,17 @@ class TopLevelWindow : public QWidget {
   // takes it away.
   void AddBar(QWidget* bar);
 
+  // The page asked to show an element full screen: the window fills its
+  // screen, says for a few seconds that Esc ends it, and calls |on_leave|
+  // when the user asks to (Esc, or the window manager takes the window out
+  // of full screen), for the page to leave it. Again while full screen: the
+  // notice only.
+  void EnterFullScreen(std::function<void()> on_leave);
+  // Back to the window it was before, maximized or not. The window leaves
+  // full screen by itself when its content goes or its page stops.
+  void LeaveFullScreen();
+  bool full_screen() const { return static_cast<bool>(on_leave_full_screen_); }
+
   // Calls |on_framed| once, from a later task, when the window manager has
   // first put its frame around the shown window (never without one).
   void SetOnFramed(std::function<void()> on_framed) {
@@ -51,10 +63,12 @@ class TopLevelWindow : public QWidget {
  protected:
   // QWidget:
   bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
   void ShowCaption();
+  void ShowFullScreenNotice();
 
   std::function<void()> on_close_requested_;
   std::function<void()> on_framed_;
@@ -62,6 +76,12 @@ class TopLevelWindow : public QWidget {
   QWidget* stopped_page_ = nullptr;
   // The caption as last set.
   QString caption_;
+  // Set while the page shows an element full screen.
+  std::function<void()> on_leave_full_screen_;
+  bool maximized_before_full_screen_ = false;
+  QRect geometry_before_full_screen_;
+  // Made at the first full screen; hidden after a few seconds.
+  QLabel* full_screen_notice_ = nullptr;
 };
 
 // A page that takes part in the close sequence: while the engine runs its
