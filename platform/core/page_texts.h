@@ -41,7 +41,8 @@ inline constexpr char16_t kStayButton[] = u"Cancel";
 // Shown for a few seconds over a window whose page went full screen (its
 // requestFullscreen()), as browsers do: a page may look like anything, even
 // like the desktop, and the user must know the way out.
-inline constexpr char16_t kFullScreenNotice[] = u"Press Esc to exit full screen";
+inline constexpr char16_t kFullScreenNotice[] =
+    u"Press Esc to exit full screen";
 
 }  // namespace cef_internal
 

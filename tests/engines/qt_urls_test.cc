@@ -12,6 +12,8 @@ namespace {
 
 using test_support::operator<<;
 
+using qt_engine::ExternalLink;
+using qt_engine::ExternalLinkKind;
 using qt_engine::IsLoadableUrl;
 using qt_engine::UrlFromText;
 
@@ -65,6 +67,46 @@ const UrlCase kUrlCases[] = {
 INSTANTIATE_TEST_SUITE_P(Table,
                          LoadableUrlTest,
                          testing::ValuesIn(kUrlCases),
+                         test_support::RowName());
+
+struct LinkCase {
+  const char* name;
+  const char* url;
+  ExternalLink kind;
+};
+
+class ExternalLinkTest : public testing::TestWithParam<LinkCase> {};
+
+TEST_P(ExternalLinkTest, Decides) {
+  EXPECT_EQ(ExternalLinkKind(QUrl(QString::fromUtf8(GetParam().url))),
+            GetParam().kind);
+}
+
+const LinkCase kLinkCases[] = {
+    // Chromium shows these itself.
+    {"Web", "https://example.org/", ExternalLink::kShown},
+    {"File", "file:///etc/hostname", ExternalLink::kShown},
+    {"Data", "data:text/plain,x", ExternalLink::kShown},
+    {"Blob", "blob:https://example.org/1234", ExternalLink::kShown},
+    {"ViewSource", "view-source:https://example.org/", ExternalLink::kShown},
+    {"QtResource", "qrc:/page.html", ExternalLink::kShown},
+    // Mail and news open unasked, as in browsers, whatever the case.
+    {"Mail", "mailto:someone@example.org", ExternalLink::kOpen},
+    {"MailUpperCase", "MAILTO:someone@example.org", ExternalLink::kOpen},
+    {"News", "news:comp.lang.c", ExternalLink::kOpen},
+    // Everything else is asked about first.
+    {"Telephone", "tel:+4930123456", ExternalLink::kAsk},
+    {"ApplicationScheme", "x-varnholt-test://open?id=1", ExternalLink::kAsk},
+    {"Ftp", "ftp://example.org/file", ExternalLink::kAsk},
+    // Never handed on.
+    {"Shell", "shell:startup", ExternalLink::kRefuse},
+    {"VbScript", "vbscript:msgbox(1)", ExternalLink::kRefuse},
+    {"HelpFile", "ms-help://x", ExternalLink::kRefuse},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table,
+                         ExternalLinkTest,
+                         testing::ValuesIn(kLinkCases),
                          test_support::RowName());
 
 }  // namespace

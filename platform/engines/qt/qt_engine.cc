@@ -23,6 +23,7 @@
 #include "platform/core/origins.h"
 #include "platform/core/window_placement.h"
 #include "platform/engines/qt/qt_blocked_close.h"
+#include "platform/engines/qt/qt_external_links.h"
 #include "platform/engines/qt/qt_notifications.h"
 #include "platform/engines/qt/qt_permissions.h"
 #include "platform/engines/qt/qt_print.h"
@@ -245,6 +246,7 @@ bool QtEngine::Initialize(const cef_engine::InitParams& params,
         if (downloads_)
           downloads_->KeepDialogSettingsPrivate();
       });
+  external_links_ = std::make_unique<ExternalLinks>();
   notifications_ = std::make_unique<DesktopNotifications>(
       [this](const QUrl& origin) { RaiseWindowOf(origin); });
   profile_->setNotificationPresenter(
@@ -310,6 +312,7 @@ void QtEngine::Shutdown() {
   windows_.clear();
   downloads_.reset();
   permissions_.reset();
+  external_links_.reset();
   profile_->setNotificationPresenter(nullptr);
   notifications_.reset();
   // Pages must be gone before their profile, and both before the
@@ -678,6 +681,10 @@ void QtEngine::ConnectPage(BrowserId id, Browser* browser) {
         OnRenderProcessEnded(id,
                              status == QWebEnginePage::NormalTerminationStatus);
       });
+  page->set_on_external_link([this, page](const QUrl& link) {
+    if (external_links_)
+      external_links_->Open(link, page->url(), page->window_dialogs());
+  });
   page->set_before_file_dialog([this] {
     if (downloads_)
       downloads_->KeepDialogSettingsPrivate();
@@ -841,8 +848,7 @@ void QtEngine::RaiseWindowOf(const QUrl& origin) {
   for (auto& [id, browser] : browsers_) {
     Window* window = FindWindow(browser.window);
     if (!window || wanted.empty() ||
-        cef_internal::OriginKey(UrlText(browser.page->url())) !=
-            wanted) {
+        cef_internal::OriginKey(UrlText(browser.page->url())) != wanted) {
       continue;
     }
     if (window->widget->isMinimized())
@@ -857,6 +863,7 @@ void QtEngine::DisposeBrowser(BrowserId id, Browser& browser) {
   browser.receiver.reset();
   browser.page->set_on_unload_refused(nullptr);
   browser.page->set_before_file_dialog(nullptr);
+  browser.page->set_on_external_link(nullptr);
   if (Window* window = FindWindow(browser.window)) {
     window->widget->SetContent(nullptr);
     window->widget->SetStoppedPage(nullptr);

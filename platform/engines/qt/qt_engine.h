@@ -70,6 +70,7 @@ namespace qt_engine {
 
 class DesktopNotifications;
 class EnginePage;
+class ExternalLinks;
 class PermissionRequests;
 class PrintManager;
 class TopLevelWindow;
@@ -214,6 +215,7 @@ class QtEngine : public cef_engine::Engine {
   // Made by Initialize, ended by Shutdown before the profile.
   std::unique_ptr<DesktopNotifications> notifications_;
   std::unique_ptr<PermissionRequests> permissions_;
+  std::unique_ptr<ExternalLinks> external_links_;
   PendingPopup pending_popup_;
 };
 

@@ -31,4 +31,44 @@ bool IsLoadableUrl(const QUrl& url) {
   return true;
 }
 
+ExternalLink ExternalLinkKind(const QUrl& url) {
+  const QString scheme = url.scheme().toLower();
+  // Chromium's own schemes, and Qt's.
+  static const char* const kShown[] = {"http",
+                                       "https",
+                                       "ws",
+                                       "wss",
+                                       "file",
+                                       "data",
+                                       "blob",
+                                       "filesystem",
+                                       "about",
+                                       "javascript",
+                                       "view-source",
+                                       "chrome",
+                                       "chrome-error",
+                                       "chrome-untrusted",
+                                       "chrome-extension",
+                                       "devtools",
+                                       "qrc"};
+  static const char* const kOpened[] = {"mailto", "news", "snews"};
+  // Those browsers never hand on.
+  static const char* const kRefused[] = {
+      "afp",  "disk", "disks", "hcp",      "ie.http",     "ms-help",
+      "nntp", "res",  "shell", "vbscript", "vnd.ms.radio"};
+  const auto is_one_of = [&scheme](const auto& list) {
+    for (const char* name : list) {
+      if (scheme == QLatin1String(name))
+        return true;
+    }
+    return false;
+  };
+  // An address without a scheme is not a link for another program.
+  if (scheme.isEmpty() || is_one_of(kShown))
+    return ExternalLink::kShown;
+  if (is_one_of(kRefused))
+    return ExternalLink::kRefuse;
+  return is_one_of(kOpened) ? ExternalLink::kOpen : ExternalLink::kAsk;
+}
+
 }  // namespace qt_engine

@@ -23,6 +23,7 @@
 #include "platform/core/page_texts.h"
 #include "platform/engines/qt/download_files.h"
 #include "platform/engines/qt/qt_stopped_page.h"
+#include "platform/engines/qt/qt_urls.h"
 
 namespace qt_engine {
 
@@ -208,8 +209,7 @@ bool TopLevelWindow::event(QEvent* event) {
   if (event->type() == QEvent::Resize && full_screen_notice_ &&
       full_screen_notice_->isVisible()) {
     // Full screen arrives after the window asked for it.
-    full_screen_notice_->move((width() - full_screen_notice_->width()) / 2,
-                              24);
+    full_screen_notice_->move((width() - full_screen_notice_->width()) / 2, 24);
   }
   return QWidget::event(event);
 }
@@ -259,6 +259,18 @@ QWebEnginePage* EnginePage::createWindow(WebWindowType type) {
   // Popups are placed by the engine from newWindowRequested; one that it
   // did not take is refused.
   return nullptr;
+}
+
+bool EnginePage::acceptNavigationRequest(const QUrl& url,
+                                         NavigationType type,
+                                         bool is_main_frame) {
+  // Chromium goes to another program only on the user's gesture, and Qt
+  // asks here first, then hands on what it was allowed to.
+  if (ExternalLinkKind(url) == ExternalLink::kShown)
+    return true;
+  if (on_external_link_)
+    on_external_link_(url);
+  return false;
 }
 
 void EnginePage::javaScriptAlert(const QUrl& security_origin,

@@ -104,6 +104,13 @@ class EnginePage : public QWebEnginePage {
     before_file_dialog_ = std::move(callback);
   }
 
+  // Called with a link for another program that the page opens on the
+  // user's click or key press (qt_urls.h, ExternalLinkKind): Qt would hand
+  // it to the system unasked.
+  void set_on_external_link(std::function<void(const QUrl&)> callback) {
+    on_external_link_ = std::move(callback);
+  }
+
   // Marks the beforeunload step of the engine as running (or over).
   void set_unload_pending(bool pending) { unload_pending_ = pending; }
   bool unload_pending() const { return unload_pending_; }
@@ -114,6 +121,9 @@ class EnginePage : public QWebEnginePage {
  protected:
   // QWebEnginePage:
   QWebEnginePage* createWindow(WebWindowType type) override;
+  bool acceptNavigationRequest(const QUrl& url,
+                               NavigationType type,
+                               bool is_main_frame) override;
   void javaScriptAlert(const QUrl& security_origin,
                        const QString& message) override;
   bool javaScriptConfirm(const QUrl& security_origin,
@@ -133,6 +143,7 @@ class EnginePage : public QWebEnginePage {
   WindowDialogs window_dialogs_;
   PageDialogs dialogs_;
   std::function<void()> before_file_dialog_;
+  std::function<void(const QUrl&)> on_external_link_;
   bool unload_pending_ = false;
   std::function<void()> on_unload_refused_;
 };
