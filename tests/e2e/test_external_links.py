@@ -83,6 +83,21 @@ class ExternalLinkTest(e2e_support.ShellTestCase):
         self.assertNotIn(QUESTION, [w["name"] for w in run.windows()])
         self.close_and_expect_exit(run, [window])
 
+    def test_a_window_opened_for_a_link_alone_goes_and_its_opener_asks(self):
+        run, window = self.start_page()
+        run.focus_and_keys(window, "w")  # window.open of the mail link
+        self.wait_opened([MAIL])
+        run.wait_windows(1)
+        run.focus_and_keys(window, "t")  # a target=_blank link
+        question = self.question(run)
+        # Over the page that opened it; no empty window is left.
+        wait_for(lambda: sorted(w["name"] for w in run.windows()) == sorted(
+            [QUESTION, "Links"]), what="the question and its page alone")
+        run.focus_and_keys(question["id"], "alt+o")
+        self.wait_opened([MAIL, OWN])
+        run.wait_windows(1)
+        self.close_and_expect_exit(run, [window])
+
     def test_no_link_is_handed_on_without_the_user(self):
         run, window = self.start_page("?unasked")
         # Nothing asked or opened; the key press after it is.

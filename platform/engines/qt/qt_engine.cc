@@ -7,6 +7,7 @@
 #include <QLoggingCategory>
 #include <QScreen>
 #include <QWebEngineFullScreenRequest>
+#include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEngineNotification>
@@ -451,6 +452,7 @@ void QtEngine::CreateBrowser(BrowserId id,
   if (!application_ || browsers_.count(id))
     return;
   Browser& browser = browsers_[id];
+  browser.opener = opener;
   browser.view = new QWebEngineView();
   browser.page = new EnginePage(profile_, browser.view);
   browser.view->setPage(browser.page);
@@ -681,10 +683,8 @@ void QtEngine::ConnectPage(BrowserId id, Browser* browser) {
         OnRenderProcessEnded(id,
                              status == QWebEnginePage::NormalTerminationStatus);
       });
-  page->set_on_external_link([this, page](const QUrl& link) {
-    if (external_links_)
-      external_links_->Open(link, page->url(), page->window_dialogs());
-  });
+  page->set_on_external_link(
+      [this, id](const QUrl& link) { OnExternalLink(id, link); });
   page->set_before_file_dialog([this] {
     if (downloads_)
       downloads_->KeepDialogSettingsPrivate();
@@ -812,6 +812,25 @@ void QtEngine::OnFullScreenRequested(BrowserId id,
     if (Browser* shown = FindBrowser(id))
       shown->page->triggerAction(QWebEnginePage::ExitFullScreen);
   });
+}
+
+void QtEngine::OnExternalLink(BrowserId id, const QUrl& link) {
+  Browser* browser = FindBrowser(id);
+  if (!browser || !external_links_)
+    return;
+  // A window opened for the link alone (window.open of a mailto: link, a
+  // link with target=_blank) has shown nothing and would stay empty: it
+  // goes, as in browsers, and the window that opened it asks.
+  Browser* opener = FindBrowser(browser->opener);
+  if (opener && browser->page->history()->count() == 0) {
+    PostTask([this, id] {
+      if (observer_ && browsers_.count(id))
+        observer_->OnBrowserCloseRequested(id);
+    });
+    browser = opener;
+  }
+  external_links_->Open(link, browser->page->url(),
+                        browser->page->window_dialogs());
 }
 
 void QtEngine::OnRenderProcessEnded(BrowserId id, bool normal) {

@@ -135,6 +135,8 @@ class QtEngine : public cef_engine::Engine {
     // Context of the engine's signal connections: deleting it cuts them.
     std::unique_ptr<QObject> receiver;
     cef_engine::WindowId window = 0;
+    // The browser whose page opened this one (0: none).
+    cef_engine::BrowserId opener = 0;
     // The renderer process ended unexpectedly and the page was not loaded
     // again since.
     bool stopped = false;
@@ -178,6 +180,8 @@ class QtEngine : public cef_engine::Engine {
   // window fills the screen or is as it was.
   void OnFullScreenRequested(cef_engine::BrowserId browser,
                              QWebEngineFullScreenRequest& request);
+  // The page of |browser| opens |link| for another program.
+  void OnExternalLink(cef_engine::BrowserId browser, const QUrl& link);
   // The page's renderer process ended; |normal| when it simply exited.
   void OnRenderProcessEnded(cef_engine::BrowserId browser, bool normal);
   // Shows in the browser's window the stopped page or its content,
