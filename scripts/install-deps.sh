@@ -22,6 +22,7 @@ PACKAGES=(
   # A window manager, for the end-to-end tests of windows in frames.
   openbox
   xdotool
+  xclip
   imagemagick
   python3
   # pdftotext, which reads what the end-to-end tests print to a file.

@@ -202,6 +202,26 @@ class PermissionTest(e2e_support.ShellTestCase):
         self.assertFalse(self.bar_shown(run, page))
         self.close_and_expect_exit(run, [window["id"]])
 
+    def test_a_page_may_write_to_the_clipboard_but_not_read_it(self):
+        # As in Chromium, a page's "Copy" needs nobody's leave; reading
+        # what the user copied elsewhere is refused (above).
+        run, page, window = self.open_page()
+        # The page has the keys (a page may write only then).
+        run.click(window)
+        wait_for(lambda: run.evaluate(page, "document.hasFocus()"),
+                 what="the page to have the keys")
+        count = self.ask(run, page, "copy")
+        self.assertEqual(self.heard(run, page, count, "copy"), "written")
+        self.assertFalse(self.bar_shown(run, page))
+        clipboard = subprocess.run(
+            ["xclip", "-display", self.session.display, "-o", "-selection",
+             "clipboard"], capture_output=True, text=True, timeout=10)
+        self.assertEqual(clipboard.stdout, "Copied by the page")
+        count = self.ask(run, page, "clipboard")
+        self.assertEqual(self.heard(run, page, count, "clipboard"),
+                         "NotAllowedError")
+        self.close_and_expect_exit(run, [window["id"]])
+
     def test_a_notification_reaches_the_desktop_and_a_click_raises_its_window(
             self):
         bus, calls = self.with_bus(service=True)

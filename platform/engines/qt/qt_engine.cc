@@ -228,6 +228,11 @@ bool QtEngine::Initialize(const cef_engine::InitParams& params,
   // engine shows it (OnFullScreenRequested), as browsers do.
   profile_->settings()->setAttribute(
       QWebEngineSettings::FullScreenSupportEnabled, true);
+  // A page's "Copy" (navigator.clipboard.writeText) works as in browsers,
+  // without asking; reading the clipboard needs JavascriptCanPaste, which
+  // would open it to every page at once, and stays off.
+  profile_->settings()->setAttribute(
+      QWebEngineSettings::JavascriptCanAccessClipboard, true);
   downloads_ = std::make_unique<DownloadManager>(
       observer_, [this](const QObject* page) { return BrowserForPage(page); },
       [this](BrowserId id) -> WindowDialogs* {

@@ -20,7 +20,8 @@
 //   Camera and microphone: Chromium answers a page on a machine without
 //   such a device itself ("NotFoundError") and asks nothing.
 // - Clipboard reading is not a request in Qt 6.4 but a setting for every
-//   page at once; it stays off (the page hears "NotAllowedError").
+//   page at once; it stays off (the page hears "NotAllowedError"). Writing
+//   is allowed to a page that has the keys, as in browsers (qt_engine.cc).
 
 #ifndef PLATFORM_ENGINES_QT_QT_PERMISSIONS_H_
 #define PLATFORM_ENGINES_QT_QT_PERMISSIONS_H_
