@@ -180,6 +180,12 @@ def make_contenders(session, bare_binary):
         Contender("bare-large", "bare window (Qt's default), 960×768",
                   lambda url, _: [bare, url, "960", "768"]),
         Contender("chromium", "chromium --app", chromium),
+        # Chromium with popups as big as varnholt's Views windows, which
+        # are 800 by 600 whatever the page asks: one more Views window
+        # compared like with like.
+        Contender("chromium-large", "chromium --app, 800×600 popups",
+                  lambda url, run_dir: chromium(url + "&popup=800x600",
+                                                run_dir)),
     ]
 
 
@@ -502,8 +508,9 @@ scene graph without OpenGL); the bare window runs once on that path (told by
 and once as Qt sets it up by default (each view through OpenGL, here Mesa's
 llvmpipe: what a Qt developer would ship). The popups ask for 400 by 300:
 Chromium and varnholt's native windows open them so, Views windows at their
-800 by 600, the bare window at its own size; a popup's memory goes with its
-area.
+800 by 600, the bare window at its own size; a popup's memory and time go
+with its area, so Chromium runs once more with popups that ask for 800 by
+600, to compare Views windows like with like.
 """ % POPUPS
 
 
@@ -567,6 +574,13 @@ TARGETS = [
         ("one more window, MiB", None, "+1 MiB", 12),
         ("one more window, time to Chromium's", "chromium", "+1 ms", 1.10),
         ("N popups ready, time to Chromium's", "chromium", "ready", 1.2))
+] + [
+    # The same aims for Views windows against Chromium's popups of their
+    # size.
+    ("one more window, time to Chromium's at 800×600", "views",
+     "chromium-large", "+1 ms", 1.10),
+    ("N popups ready, time to Chromium's at 800×600", "views",
+     "chromium-large", "ready", 1.2),
 ] + [
     ("launch → title to Qt's default bare window", "views", "bare",
      "launch_ms", 0.75),
@@ -765,7 +779,7 @@ def main():
                         "minutes and gigabytes for it)")
     parser.add_argument("--contenders",
                         default="native,views,bare-sw,bare-sw-large,bare,"
-                        "bare-large,chromium")
+                        "bare-large,chromium,chromium-large")
     parser.add_argument("--bare",
                         help="the bare Qt WebEngine window's executable")
     parser.add_argument("--output", default=os.path.join(HERE, "RESULTS.md"))
