@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace cef_internal {
 
@@ -37,6 +38,30 @@ inline constexpr char16_t kLeaveQuestionText[] =
     u"Changes you made may not be saved.";
 inline constexpr char16_t kLeaveButton[] = u"&Leave";
 inline constexpr char16_t kStayButton[] = u"Cancel";
+
+// The question before the last window closes while downloads the user
+// has placed are still on their way: closing ends the program, and the
+// downloads with it. Keeping them is the default, as closing loses them.
+inline std::u16string DownloadsAtCloseTitle(size_t count) {
+  return count == 1 ? u"Download in progress" : u"Downloads in progress";
+}
+inline constexpr char16_t kDownloadsAtCloseCloseButton[] = u"&Close anyway";
+inline constexpr char16_t kDownloadsAtCloseKeepButton[] =
+    u"&Keep downloading";
+// What it says of the downloads named |names| (the files' names where
+// they go; at least one).
+inline std::u16string DownloadsAtCloseText(
+    const std::vector<std::u16string>& names) {
+  if (names.size() == 1) {
+    return u"\u201C" + names.front() +
+           u"\u201D is still downloading. If you close varnholt now, the "
+           u"download is cancelled.";
+  }
+  const std::string count = std::to_string(names.size());
+  return std::u16string(count.begin(), count.end()) +
+         u" downloads are still in progress. If you close varnholt now, they "
+         u"are cancelled.";
+}
 
 // Shown for a few seconds over a window whose page went full screen (its
 // requestFullscreen()), as browsers do: a page may look like anything, even

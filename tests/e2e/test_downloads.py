@@ -408,6 +408,43 @@ class DownloadTest(e2e_support.ShellTestCase):
         self.assertEqual(self.partial_files(), [])
         self.close_and_expect_exit(run, [window["id"]])
 
+    def test_the_last_window_asks_before_its_close_cancels_a_download(self):
+        target = os.path.join(self.session.downloads_dir(), "slow.bin")
+        address = self.session.server.url(
+            "download.html?to=" + urllib.parse.quote("/download/slow.bin",
+                                                     safe=""))
+        question = "Download in progress"
+        for how in ("Close anyway", "the close button again"):
+            with self.subTest(how):
+                run = self.start("--url=" + address)
+                window = run.window_named(lambda name: name == "Downloads")
+                dialog = self.request_download(run, window)
+                run.focus_and_keys(dialog["id"], "Return")
+                self.wait_gone(run, dialog)
+
+                # Keep downloading, the default: the window stays.
+                run.close_window(window["id"])
+                asked = run.window_named(lambda name: name == question,
+                                         what="the question")
+                run.screenshot("download-at-close")
+                run.focus_and_keys(asked["id"], "Return")
+                self.wait_gone(run, asked, what="the question to close")
+                self.assertIn(window["id"], [w["id"] for w in run.windows()])
+                self.assertTrue(run.running())
+
+                # The user insists: the program ends, and the download with
+                # it; nothing is left where the file was going.
+                run.close_window(window["id"])
+                asked = run.window_named(lambda name: name == question,
+                                         what="the question again")
+                if how == "Close anyway":
+                    run.focus_and_keys(asked["id"], "alt+c")
+                else:
+                    run.close_window(window["id"])
+                self.expect_exit(run)
+                self.assertFalse(os.path.exists(target))
+                self.assertEqual(self.partial_folders(), [])
+
     def test_close_button_ends_a_window_that_downloads_without_end(self):
         downloads = self.session.downloads_dir()
         for hosting in ([], ["--use-views"]):

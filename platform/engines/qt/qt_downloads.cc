@@ -182,6 +182,15 @@ void DownloadManager::CancelPendingForBrowser(BrowserId browser) {
     Finish(id, State::kCanceled);
 }
 
+std::vector<std::u16string> DownloadManager::PlacedAndArriving() const {
+  std::vector<std::u16string> names;
+  for (const auto& [id, download] : downloads_) {
+    if (!download.target.isEmpty() && !download.data_complete)
+      names.push_back(QFileInfo(download.target).fileName().toStdU16String());
+  }
+  return names;
+}
+
 void DownloadManager::KeepDialogSettingsPrivate() {
   std::string error;
   const std::string& folder = partial_folder_.Path(&error);

@@ -5,6 +5,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QLoggingCategory>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QWebEngineFullScreenRequest>
 #include <QWebEngineHistory>
@@ -22,6 +25,7 @@
 #include <utility>
 
 #include "platform/core/origins.h"
+#include "platform/core/page_texts.h"
 #include "platform/core/window_placement.h"
 #include "platform/engines/qt/qt_blocked_close.h"
 #include "platform/engines/qt/qt_external_links.h"
@@ -363,21 +367,8 @@ void QtEngine::CreateWindow(WindowId id,
                             const cef_engine::WindowParams& params) {
   if (!application_ || windows_.count(id))
     return;
-  auto* widget = new TopLevelWindow([this, id] {
-    auto window = windows_.find(id);
-    if (!observer_ || window == windows_.end())
-      return;
-    // Whatever the page does meanwhile, the user's close request ends the
-    // window's dialogs, and the downloads that wait for a save dialog.
-    if (Browser* browser = FindBrowser(window->second.browser))
-      browser->page->window_dialogs().OnCloseRequested();
-    if (downloads_)
-      downloads_->CancelPendingForBrowser(window->second.browser);
-    // Its page's questions too: nobody is there to answer them.
-    if (permissions_)
-      permissions_->OnCloseRequested(window->second.browser);
-    observer_->OnWindowCloseRequested(id);
-  });
+  auto* widget =
+      new TopLevelWindow([this, id] { OnWindowCloseRequested(id, false); });
   widget->SetCaption(QString::fromStdU16String(params.title));
   widget->SetOnFramed([this, id] { KeepWholeOnScreen(id); });
   print_->WatchKeys(widget, [this, id] {
@@ -391,7 +382,82 @@ void QtEngine::CreateWindow(WindowId id,
   // A default position is left to the window manager.
   if (!params.use_default_position)
     widget->move(params.x, params.y);
-  windows_[id] = Window{widget, 0, params.kind};
+  windows_[id] = Window{widget, 0, params.kind, nullptr};
+}
+
+void QtEngine::OnWindowCloseRequested(WindowId id, bool downloads_agreed) {
+  auto window = windows_.find(id);
+  if (!observer_ || window == windows_.end())
+    return;
+  // The close of the last window ends the program, and with it the
+  // downloads still arriving at the places the user chose for them: the
+  // user is asked first, as browsers ask. Asked again (the close button
+  // once more while the question is open), the close goes on.
+  if (!downloads_agreed) {
+    if (QPointer<QMessageBox>& asking = window->second.downloads_question) {
+      asking->close();
+      downloads_agreed = true;
+    } else if (IsLastWindow(id) && AskAboutDownloads(id)) {
+      return;
+    }
+  }
+  // Whatever the page does meanwhile, the user's close request ends the
+  // window's dialogs, and the downloads that wait for a save dialog.
+  if (Browser* browser = FindBrowser(window->second.browser))
+    browser->page->window_dialogs().OnCloseRequested();
+  if (downloads_)
+    downloads_->CancelPendingForBrowser(window->second.browser);
+  // Its page's questions too: nobody is there to answer them.
+  if (permissions_)
+    permissions_->OnCloseRequested(window->second.browser);
+  observer_->OnWindowCloseRequested(id);
+}
+
+bool QtEngine::IsLastWindow(WindowId id) const {
+  for (const auto& [other, window] : windows_) {
+    if (other != id && window.widget->isVisible())
+      return false;
+  }
+  return true;
+}
+
+bool QtEngine::AskAboutDownloads(WindowId id) {
+  Window* window = FindWindow(id);
+  Browser* browser = window ? FindBrowser(window->browser) : nullptr;
+  const std::vector<std::u16string> names =
+      downloads_ ? downloads_->PlacedAndArriving()
+                 : std::vector<std::u16string>();
+  if (!browser || names.empty())
+    return false;
+  auto* box = new QMessageBox(window->widget);
+  box->setIcon(QMessageBox::Warning);
+  box->setWindowTitle(
+      QString::fromStdU16String(cef_internal::DownloadsAtCloseTitle(
+          names.size())));
+  box->setTextFormat(Qt::PlainText);
+  box->setText(
+      QString::fromStdU16String(cef_internal::DownloadsAtCloseText(names)));
+  QPushButton* close = box->addButton(
+      QString::fromStdU16String(cef_internal::kDownloadsAtCloseCloseButton),
+      QMessageBox::DestructiveRole);
+  QPushButton* keep = box->addButton(
+      QString::fromStdU16String(cef_internal::kDownloadsAtCloseKeepButton),
+      QMessageBox::RejectRole);
+  box->setDefaultButton(keep);
+  box->setEscapeButton(keep);
+  window->downloads_question = box;
+  QObject::connect(box, &QMessageBox::finished, window->widget,
+                   [this, id, box, close] {
+                     Window* asked = FindWindow(id);
+                     if (!asked || asked->downloads_question != box)
+                       return;
+                     asked->downloads_question = nullptr;
+                     if (box->clickedButton() == close)
+                       OnWindowCloseRequested(id, true);
+                   });
+  // Through the page's dialogs: one of the window's, shown without a loop
+  // of its own.
+  return browser->page->window_dialogs().Show(box);
 }
 
 void QtEngine::KeepWholeOnScreen(WindowId id) {

@@ -43,9 +43,16 @@
 //   asked in a bar of the page's window and answered for the run
 //   (qt_permissions.h); notifications go to the desktop's notification
 //   service (qt_notifications.h).
+// - A page's element full screen takes its window's screen until Esc
+//   (TopLevelWindow); links for other programs go to the system's program
+//   for them as browsers hand them on (qt_external_links.h).
+// - Closing the last window while downloads the user placed are still
+//   arriving asks first: the end of the program would cancel them.
 
 #ifndef PLATFORM_ENGINES_QT_QT_ENGINE_H_
 #define PLATFORM_ENGINES_QT_QT_ENGINE_H_
+
+#include <QPointer>
 
 #include <deque>
 #include <functional>
@@ -58,6 +65,7 @@
 #include "platform/engines/qt/qt_downloads.h"
 
 class QApplication;
+class QMessageBox;
 class QObject;
 class QUrl;
 class QWebEngineFullScreenRequest;
@@ -126,6 +134,8 @@ class QtEngine : public cef_engine::Engine {
     TopLevelWindow* widget = nullptr;
     cef_engine::BrowserId browser = 0;
     cef_engine::WindowKind kind = cef_engine::WindowKind::kNative;
+    // The question whether to cancel downloads by closing, while open.
+    QPointer<QMessageBox> downloads_question;
   };
 
   struct Browser {
@@ -155,6 +165,16 @@ class QtEngine : public cef_engine::Engine {
   Browser* FindBrowser(cef_engine::BrowserId browser);
   Window* FindWindow(cef_engine::WindowId window);
   cef_engine::BrowserId BrowserForPage(const QObject* page) const;
+
+  // The user asks to close |window| (its close button, the window
+  // manager); |downloads_agreed|: the user said the downloads may go.
+  void OnWindowCloseRequested(cef_engine::WindowId window,
+                              bool downloads_agreed);
+  // Whether no other window of the program is shown.
+  bool IsLastWindow(cef_engine::WindowId window) const;
+  // Asks whether to close |window| although downloads are still arriving
+  // (only when there are): true while the question is open.
+  bool AskAboutDownloads(cef_engine::WindowId window);
 
   // Places |window| again if the frame its window manager put around it
   // took it past its work area.
