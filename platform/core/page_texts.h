@@ -46,8 +46,7 @@ inline std::u16string DownloadsAtCloseTitle(size_t count) {
   return count == 1 ? u"Download in progress" : u"Downloads in progress";
 }
 inline constexpr char16_t kDownloadsAtCloseCloseButton[] = u"&Close anyway";
-inline constexpr char16_t kDownloadsAtCloseKeepButton[] =
-    u"&Keep downloading";
+inline constexpr char16_t kDownloadsAtCloseKeepButton[] = u"&Keep downloading";
 // What it says of the downloads named |names| (the files' names where
 // they go; at least one).
 inline std::u16string DownloadsAtCloseText(

@@ -360,8 +360,8 @@ void DownloadManager::ShowNextDialog() {
     if (!download)
       continue;
 
-    auto* dialog =
-        new QFileDialog(WindowOf(download->browser), QStringLiteral("Save File"));
+    auto* dialog = new QFileDialog(WindowOf(download->browser),
+                                   QStringLiteral("Save File"));
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     // Its own question would run a loop of its own and hold every window:
@@ -444,22 +444,22 @@ void DownloadManager::OnDialogDone(DownloadId id, const QString& chosen) {
 void DownloadManager::AskToReplace(DownloadId id, const QString& chosen) {
   Download* download = Find(id);
   QMessageBox* box = NewReplaceQuestion(chosen, WindowOf(download->browser));
-  QObject::connect(
-      box, &QMessageBox::finished, context_.get(), [this, id, box, chosen] {
-        if (!ReleaseDialog(box))
-          return;
-        if (AnsweredYes(*box)) {
-          SetTarget(id, chosen, /*may_replace=*/true);
-          ScheduleNextDialog();
-          return;
-        }
-        // Back to the dialog, where the user was.
-        if (Download* asked = Find(id)) {
-          asked->name = QFileInfo(chosen).fileName();
-          asked->folder = QFileInfo(chosen).absolutePath();
-          AskAgain(id);
-        }
-      });
+  QObject::connect(box, &QMessageBox::finished, context_.get(),
+                   [this, id, box, chosen] {
+                     if (!ReleaseDialog(box))
+                       return;
+                     if (AnsweredYes(*box)) {
+                       SetTarget(id, chosen, /*may_replace=*/true);
+                       ScheduleNextDialog();
+                       return;
+                     }
+                     // Back to the dialog, where the user was.
+                     if (Download* asked = Find(id)) {
+                       asked->name = QFileInfo(chosen).fileName();
+                       asked->folder = QFileInfo(chosen).absolutePath();
+                       AskAgain(id);
+                     }
+                   });
   ShowDialog(box, id);
 }
 

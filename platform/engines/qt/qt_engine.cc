@@ -431,9 +431,8 @@ bool QtEngine::AskAboutDownloads(WindowId id) {
     return false;
   auto* box = new QMessageBox(window->widget);
   box->setIcon(QMessageBox::Warning);
-  box->setWindowTitle(
-      QString::fromStdU16String(cef_internal::DownloadsAtCloseTitle(
-          names.size())));
+  box->setWindowTitle(QString::fromStdU16String(
+      cef_internal::DownloadsAtCloseTitle(names.size())));
   box->setTextFormat(Qt::PlainText);
   box->setText(
       QString::fromStdU16String(cef_internal::DownloadsAtCloseText(names)));
