@@ -67,6 +67,9 @@ inline std::u16string DownloadsAtCloseText(
 // like the desktop, and the user must know the way out.
 inline constexpr char16_t kFullScreenNotice[] =
     u"Press Esc to exit full screen";
+// How long that notice stays: long enough to read, short enough not to
+// stand in the way of the video it is over.
+inline constexpr int kFullScreenNoticeMs = 4000;
 
 }  // namespace cef_internal
 

@@ -29,9 +29,6 @@ namespace qt_engine {
 
 namespace {
 
-// How long the notice that Esc ends full screen stays.
-constexpr int kFullScreenNoticeMs = 4000;
-
 // The folder the file chooser opened last in this run; it opens there
 // again, as browsers' do.
 QString& LastChooserFolder() {
@@ -179,7 +176,7 @@ void TopLevelWindow::ShowFullScreenNotice() {
     auto* timer = new QTimer(full_screen_notice_);
     timer->setObjectName(QStringLiteral("hide"));
     timer->setSingleShot(true);
-    timer->setInterval(kFullScreenNoticeMs);
+    timer->setInterval(cef_internal::kFullScreenNoticeMs);
     QObject::connect(timer, &QTimer::timeout, full_screen_notice_,
                      &QWidget::hide);
   }
