@@ -99,6 +99,7 @@ constexpr IID ParseIid(const char (&text)[37]) {
 
 struct ICoreWebView2;
 struct ICoreWebView2BytesReceivedChangedEventHandler;
+struct ICoreWebView2ContainsFullScreenElementChangedEventHandler;
 struct ICoreWebView2Controller;
 struct ICoreWebView2CreateCoreWebView2ControllerCompletedHandler;
 struct ICoreWebView2DocumentTitleChangedEventHandler;
@@ -276,9 +277,17 @@ struct ICoreWebView2 : public IUnknown {
   WEBVIEW2_UNUSED(49, AddHostObjectToScript);
   WEBVIEW2_UNUSED(50, RemoveHostObjectFromScript);
   WEBVIEW2_UNUSED(51, OpenDevToolsWindow);
-  WEBVIEW2_UNUSED(52, add_ContainsFullScreenElementChanged);
-  WEBVIEW2_UNUSED(53, remove_ContainsFullScreenElementChanged);
-  WEBVIEW2_UNUSED(54, get_ContainsFullScreenElement);
+  WEBVIEW2_METHOD(
+      52,
+      add_ContainsFullScreenElementChanged,
+      (ICoreWebView2ContainsFullScreenElementChangedEventHandler* eventHandler,
+       EventRegistrationToken* token));
+  WEBVIEW2_METHOD(53,
+                  remove_ContainsFullScreenElementChanged,
+                  (EventRegistrationToken token));
+  WEBVIEW2_METHOD(54,
+                  get_ContainsFullScreenElement,
+                  (BOOL* containsFullScreenElement));
   WEBVIEW2_UNUSED(55, add_WebResourceRequested);
   WEBVIEW2_UNUSED(56, remove_WebResourceRequested);
   WEBVIEW2_UNUSED(57, AddWebResourceRequestedFilter);
@@ -476,6 +485,23 @@ struct ICoreWebView2NewWindowRequestedEventHandler : public IUnknown {
 struct ICoreWebView2WindowCloseRequestedEventHandler : public IUnknown {
   WEBVIEW2_INTERFACE(ICoreWebView2WindowCloseRequestedEventHandler,
                      "5c19e9e0-092f-486b-affa-ca8231913039",
+                     3);
+  WEBVIEW2_METHOD(3, Invoke, (ICoreWebView2* sender, IUnknown* args));
+};
+
+// ------------------------------------------------------------- Full screen
+
+// Raised when the page shows an element full screen and when it no longer
+// does; |args| carries nothing: get_ContainsFullScreenElement says which.
+// The table of the binary interface that these declarations are written
+// from gives this handler's IID and its one method, not the method's
+// parameters; they are those of ICoreWebView2's other handlers of events
+// that carry nothing (DocumentTitleChanged, WindowCloseRequested): the
+// sender and an empty argument object.
+struct ICoreWebView2ContainsFullScreenElementChangedEventHandler
+    : public IUnknown {
+  WEBVIEW2_INTERFACE(ICoreWebView2ContainsFullScreenElementChangedEventHandler,
+                     "e45d98b1-afef-45be-8baf-6c7728867f73",
                      3);
   WEBVIEW2_METHOD(3, Invoke, (ICoreWebView2* sender, IUnknown* args));
 };
