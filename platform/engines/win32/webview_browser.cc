@@ -203,6 +203,9 @@ void WebViewBrowser::Listen() {
          ICoreWebView2ScriptDialogOpeningEventHandler, OnScriptDialogOpening);
   LISTEN(web_view, ProcessFailed, ICoreWebView2ProcessFailedEventHandler,
          OnProcessFailed);
+  LISTEN(web_view, ContainsFullScreenElementChanged,
+         ICoreWebView2ContainsFullScreenElementChangedEventHandler,
+         OnContainsFullScreenElementChanged);
   // Runtimes too old for downloads of ours save them their own way.
   if (ComPtr<ICoreWebView2_4> web_view_4 = web_view_.As<ICoreWebView2_4>()) {
     LISTEN(web_view_4, DownloadStarting,
@@ -641,6 +644,14 @@ void WebViewBrowser::OnDownloadStarting(
     ICoreWebView2* sender,
     ICoreWebView2DownloadStartingEventArgs* args) {
   host_->OnDownloadStarting(id_, args);
+}
+
+void WebViewBrowser::OnContainsFullScreenElementChanged(ICoreWebView2* sender,
+                                                        IUnknown*) {
+  BOOL full_screen = FALSE;
+  if (FAILED(sender->get_ContainsFullScreenElement(&full_screen)))
+    full_screen = FALSE;
+  host_->OnFullScreenChanged(id_, full_screen != FALSE);
 }
 
 }  // namespace win32_engine

@@ -61,6 +61,10 @@ class WebViewBrowser : public std::enable_shared_from_this<WebViewBrowser> {
         ICoreWebView2DownloadStartingEventArgs* args) = 0;
     // The browser now shows its page, or a message instead (message()).
     virtual void OnContentChanged(cef_engine::BrowserId browser) = 0;
+    // The page shows an element full screen, or no longer does (Esc, its
+    // exitFullscreen(), a new document).
+    virtual void OnFullScreenChanged(cef_engine::BrowserId browser,
+                                     bool full_screen) = 0;
     // The runtime's browser process, once the first web view knows it.
     virtual void OnBrowserProcessStarted(UINT32 process_id) = 0;
     // The runtime's browser process has ended: every web view is gone.
@@ -159,6 +163,8 @@ class WebViewBrowser : public std::enable_shared_from_this<WebViewBrowser> {
                        ICoreWebView2ProcessFailedEventArgs* args);
   void OnDownloadStarting(ICoreWebView2* sender,
                           ICoreWebView2DownloadStartingEventArgs* args);
+  void OnContainsFullScreenElementChanged(ICoreWebView2* sender,
+                                          IUnknown* args);
 
   const cef_engine::BrowserId id_;
   // The address the web view loads once it exists.

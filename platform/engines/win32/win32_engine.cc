@@ -148,6 +148,9 @@ bool Win32Engine::Initialize(const cef_engine::InitParams& params,
   task_class.lpszClassName = kTaskWindowClass;
   task_class_ = RegisterClassExW(&task_class);
 
+  // Without it full screen goes on, only without its notice.
+  notice_class_ = FullScreen::RegisterNoticeClass(instance_);
+
   if (window_class_ && task_class_) {
     task_window_ = CreateWindowExW(0, kTaskWindowClass, L"", 0, 0, 0, 0, 0,
                                    HWND_MESSAGE, nullptr, instance_, nullptr);
@@ -256,6 +259,10 @@ void Win32Engine::Shutdown() {
     UnregisterClassW(kTaskWindowClass, instance_);
     task_class_ = 0;
   }
+  if (notice_class_) {
+    FullScreen::UnregisterNoticeClass(instance_);
+    notice_class_ = false;
+  }
   if (font_) {
     DeleteObject(font_);
     font_ = nullptr;
@@ -355,8 +362,12 @@ void Win32Engine::ShowWindow(WindowId id) {
 }
 
 void Win32Engine::HideWindow(WindowId id) {
-  if (Window* window = WindowFor(id))
+  if (Window* window = WindowFor(id)) {
+    // Hidden as it was before full screen, which a page the user cannot
+    // see has no business keeping.
+    window->full_screen.Leave(window->hwnd);
     ::ShowWindow(window->hwnd, SW_HIDE);
+  }
 }
 
 void Win32Engine::SetWindowTitle(WindowId id, const std::u16string& title) {
@@ -376,6 +387,8 @@ void Win32Engine::DestroyWindow(WindowId id) {
   HWND hwnd = it->second->hwnd;
   // The messages of the window's last moments no longer reach the core.
   SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+  // Closed as it is, full screen or not: nothing to put back.
+  it->second->full_screen.Close();
   ::DestroyWindow(hwnd);
   for (auto& [browser_id, browser] : browsers_) {
     if (browser.window == id)
@@ -580,6 +593,8 @@ void Win32Engine::RunBeforeUnload(BrowserId browser) {
   // later ones answered at once, the question whether to leave excepted.
   if (dialogs_)
     dialogs_->SetClosing(browser, true);
+  // Its question, if the page asks one, comes over the window as it was.
+  LeaveFullScreen(browser);
   auto it = browsers_.find(browser);
   if (it != browsers_.end()) {
     it->second.view->RunBeforeUnload();
@@ -598,6 +613,7 @@ void Win32Engine::DestroyBrowser(BrowserId browser) {
   if (it == browsers_.end())
     return;
   const WindowId id = it->second.window;
+  LeaveFullScreen(browser);
   std::shared_ptr<WebViewBrowser> view = std::move(it->second.view);
   browsers_.erase(it);
   if (dialogs_)
@@ -677,9 +693,40 @@ void Win32Engine::OnContentChanged(BrowserId browser) {
   if (it == browsers_.end())
     return;
   if (Window* window = WindowFor(it->second.window)) {
+    // A stopped page (or no runtime any more) holds nothing full screen,
+    // whatever the runtime says of it.
+    if (!MessageFor(window).empty())
+      window->full_screen.Leave(window->hwnd);
     Layout(window);
     ShowCaption(window);
   }
+}
+
+void Win32Engine::OnFullScreenChanged(BrowserId browser, bool full_screen) {
+  auto it = browsers_.find(browser);
+  Window* window =
+      it == browsers_.end() ? nullptr : WindowFor(it->second.window);
+  if (!window || window->browser != browser)
+    return;
+  if (!full_screen) {
+    window->full_screen.Leave(window->hwnd);
+    return;
+  }
+  // Only for a page that the user sees in its window, and not while the
+  // window closes; otherwise the element fills the page's area alone.
+  if (!IsWindowVisible(window->hwnd) || IsIconic(window->hwnd) ||
+      !MessageFor(window).empty() || (dialogs_ && dialogs_->closing(browser))) {
+    return;
+  }
+  window->full_screen.Enter(window->hwnd, font_);
+}
+
+void Win32Engine::LeaveFullScreen(BrowserId browser) {
+  auto it = browsers_.find(browser);
+  if (it == browsers_.end())
+    return;
+  if (Window* window = WindowFor(it->second.window))
+    window->full_screen.Leave(window->hwnd);
 }
 
 void Win32Engine::OnBrowserProcessStarted(UINT32 process_id) {
@@ -748,6 +795,12 @@ LRESULT Win32Engine::HandleMessage(Window* window,
     case WM_MOVE:
       if (auto it = browsers_.find(window->browser); it != browsers_.end())
         it->second.view->NotifyParentMoved();
+      break;
+    case WM_DISPLAYCHANGE:
+      // The screen's size changed under a full screen window: it covers
+      // the screen as it is now.
+      if (window->full_screen.active())
+        window->full_screen.Enter(window->hwnd, font_);
       break;
     case WM_SETFOCUS:
       if (window->reload && IsWindowVisible(window->reload)) {

@@ -21,6 +21,9 @@
 //   runtime's own.
 // - A renderer that dies leaves its page blank: the window says so and
 //   offers Reload; a browser process that dies ends every web view.
+// - Full screen: the runtime shows a page's element full screen within the
+//   web view only; the window takes its monitor itself while the page
+//   does, and is as it was afterwards (full_screen.h).
 // - Each run keeps its browser data in a folder of its own, removed at exit
 //   once the runtime's browser process has ended (runtime.h); the next
 //   start removes those of runs that were killed (user_data_folders.h).
@@ -48,6 +51,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/engines/win32/downloads.h"
+#include "platform/engines/win32/full_screen.h"
 #include "platform/engines/win32/runtime.h"
 #include "platform/engines/win32/webview_browser.h"
 #include "platform/engines/win32/window_dialogs.h"
@@ -116,6 +120,8 @@ class Win32Engine : public cef_engine::Engine, private WebViewBrowser::Host {
     // The caption the program gave; the window shows it with a note while
     // its page is stopped.
     std::wstring caption;
+    // While its page shows an element full screen.
+    FullScreen full_screen;
   };
 
   struct Browser {
@@ -146,6 +152,8 @@ class Win32Engine : public cef_engine::Engine, private WebViewBrowser::Host {
       cef_engine::BrowserId browser,
       ICoreWebView2DownloadStartingEventArgs* args) override;
   void OnContentChanged(cef_engine::BrowserId browser) override;
+  void OnFullScreenChanged(cef_engine::BrowserId browser,
+                           bool full_screen) override;
   void OnBrowserProcessStarted(UINT32 process_id) override;
   void OnBrowserProcessExited() override;
   WindowDialogs& Dialogs() override { return *dialogs_; }
@@ -163,6 +171,9 @@ class Win32Engine : public cef_engine::Engine, private WebViewBrowser::Host {
   void UseWindowFont(HWND control);
   // Places the web view, or the message that stands for it, in the window.
   void Layout(Window* window);
+  // The window of |browser| is no longer full screen for its page: the
+  // page is gone, stopped or being closed.
+  void LeaveFullScreen(cef_engine::BrowserId browser);
   // What |window| says instead of a page; empty while a page shows.
   std::wstring MessageFor(const Window* window) const;
   bool PageStopped(const Window* window) const;
@@ -178,6 +189,7 @@ class Win32Engine : public cef_engine::Engine, private WebViewBrowser::Host {
   HINSTANCE instance_ = nullptr;
   ATOM window_class_ = 0;
   ATOM task_class_ = 0;
+  bool notice_class_ = false;
   // Message-only window that runs posted tasks; unlike a thread message,
   // its messages are not lost while a modal loop (a window being moved,
   // say) pumps the queue.
