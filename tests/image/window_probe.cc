@@ -9,8 +9,19 @@
 //   window_probe.exe --place CLASS CAPTION
 //     Waits for a visible top-level window of CLASS captioned CAPTION and
 //     prints "window=<left>,<top>,<right>,<bottom> client=<width>x<height>
-//     work=<left>,<top>,<right>,<bottom>", the last being the work area
-//     of the screen it is on.
+//     work=<l>,<t>,<r>,<b> monitor=<l>,<t>,<r>,<b> style=0x<style>
+//     zoomed=0|1 notice=<text>@<l>,<t>,<r>,<b>", with the work area and
+//     the whole area of the screen it is on, whether it is maximized, and
+//     the visible window it owns ("notice=none" when there is none).
+//   window_probe.exe --show CLASS CAPTION max|restore
+//     Maximizes or restores that window as its caption's buttons do, and
+//     waits until it is so.
+//   window_probe.exe --key CLASS CAPTION KEY [--notice]
+//     Waits until that window is the front one (it is not brought there:
+//     a window of the program's that took the keyboard from it stays in
+//     the way) and presses KEY (a letter, or Esc) as the keyboard does;
+//     with --notice, then waits for a visible window that it owns and
+//     prints it as --place does ("notice=...").
 //   window_probe.exe --message CLASS
 //     Waits for the text a window of CLASS shows instead of a page and
 //     prints it.
@@ -102,6 +113,42 @@ int Describe(const wchar_t* window_class) {
   return 0;
 }
 
+struct OwnedSearch {
+  HWND owner;
+  HWND found;
+};
+
+BOOL CALLBACK FindOwned(HWND hwnd, LPARAM lparam) {
+  auto* search = reinterpret_cast<OwnedSearch*>(lparam);
+  if (GetWindow(hwnd, GW_OWNER) == search->owner && IsWindowVisible(hwnd)) {
+    search->found = hwnd;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// The first visible window that |owner| owns, or null.
+HWND VisibleOwned(HWND owner) {
+  OwnedSearch search{owner, nullptr};
+  EnumWindows(&FindOwned, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+std::string RectText(const RECT& rect) {
+  char text[64];
+  std::snprintf(text, sizeof(text), "%ld,%ld,%ld,%ld", rect.left, rect.top,
+                rect.right, rect.bottom);
+  return text;
+}
+
+std::string NoticeText(HWND notice) {
+  if (!notice)
+    return "notice=none";
+  RECT rect = {};
+  GetWindowRect(notice, &rect);
+  return "notice=" + Utf8(TextOf(notice)) + "@" + RectText(rect);
+}
+
 int Place(const wchar_t* window_class, const wchar_t* caption) {
   HWND hwnd = VisibleWindow(window_class, caption);
   if (!hwnd) {
@@ -115,12 +162,75 @@ int Place(const wchar_t* window_class, const wchar_t* caption) {
   MONITORINFO monitor = {};
   monitor.cbSize = sizeof(monitor);
   GetMonitorInfoW(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &monitor);
-  const RECT& work = monitor.rcWork;
-  std::printf("window=%ld,%ld,%ld,%ld client=%ldx%ld work=%ld,%ld,%ld,%ld\n",
-              window.left, window.top, window.right, window.bottom,
-              client.right - client.left, client.bottom - client.top, work.left,
-              work.top, work.right, work.bottom);
+  std::printf(
+      "window=%s client=%ldx%ld work=%s monitor=%s style=0x%08lX "
+      "zoomed=%d %s\n",
+      RectText(window).c_str(), client.right - client.left,
+      client.bottom - client.top, RectText(monitor.rcWork).c_str(),
+      RectText(monitor.rcMonitor).c_str(),
+      static_cast<unsigned long>(GetWindowLongW(hwnd, GWL_STYLE)),
+      IsZoomed(hwnd) ? 1 : 0, NoticeText(VisibleOwned(hwnd)).c_str());
   return 0;
+}
+
+int Show(const wchar_t* window_class, const wchar_t* caption, bool maximize) {
+  HWND hwnd = VisibleWindow(window_class, caption);
+  if (!hwnd) {
+    std::fprintf(stderr, "window_probe: no visible window of that caption\n");
+    return 1;
+  }
+  PostMessageW(hwnd, WM_SYSCOMMAND, maximize ? SC_MAXIMIZE : SC_RESTORE, 0);
+  for (int tries = 0; tries < kTries; ++tries) {
+    if (!IsZoomed(hwnd) == !maximize)
+      return 0;
+    Sleep(kPause);
+  }
+  std::fprintf(stderr, "window_probe: the window stays as it was\n");
+  return 1;
+}
+
+int PressKey(const wchar_t* window_class,
+             const wchar_t* caption,
+             const wchar_t* key,
+             bool notice) {
+  WORD code = 0;
+  if (std::wcscmp(key, L"Esc") == 0)
+    code = VK_ESCAPE;
+  else if (key[0] >= L'A' && key[0] <= L'Z' && !key[1])
+    code = key[0];
+  HWND hwnd = code ? VisibleWindow(window_class, caption) : nullptr;
+  if (!hwnd) {
+    std::fprintf(stderr, "window_probe: no such key or window\n");
+    return 1;
+  }
+  // The keyboard goes to the front window.
+  int tries = 0;
+  while (GetForegroundWindow() != hwnd && ++tries < kTries)
+    Sleep(kPause);
+  if (GetForegroundWindow() != hwnd) {
+    std::fprintf(stderr, "window_probe: the window is not the front one\n");
+    return 1;
+  }
+  INPUT inputs[2] = {};
+  inputs[0].type = INPUT_KEYBOARD;
+  inputs[0].ki.wVk = code;
+  inputs[1] = inputs[0];
+  inputs[1].ki.dwFlags = KEYEVENTF_KEYUP;
+  if (SendInput(2, inputs, sizeof(INPUT)) != 2) {
+    std::fprintf(stderr, "window_probe: the key was not sent\n");
+    return 1;
+  }
+  if (!notice)
+    return 0;
+  for (tries = 0; tries < kTries; ++tries) {
+    if (HWND owned = VisibleOwned(hwnd)) {
+      std::printf("%s\n", NoticeText(owned).c_str());
+      return 0;
+    }
+    Sleep(kPause);
+  }
+  std::fprintf(stderr, "window_probe: no notice\n");
+  return 1;
 }
 
 int Message(const wchar_t* window_class) {
@@ -236,6 +346,15 @@ int wmain(int argc, wchar_t** argv) {
     return Describe(argv[1]);
   if (argc == 4 && std::wcscmp(argv[1], L"--place") == 0)
     return Place(argv[2], argv[3]);
+  if (argc == 5 && std::wcscmp(argv[1], L"--show") == 0 &&
+      (std::wcscmp(argv[4], L"max") == 0 ||
+       std::wcscmp(argv[4], L"restore") == 0)) {
+    return Show(argv[2], argv[3], std::wcscmp(argv[4], L"max") == 0);
+  }
+  if ((argc == 5 || (argc == 6 && std::wcscmp(argv[5], L"--notice") == 0)) &&
+      std::wcscmp(argv[1], L"--key") == 0) {
+    return PressKey(argv[2], argv[3], argv[4], argc == 6);
+  }
   if (argc == 3 && std::wcscmp(argv[1], L"--message") == 0)
     return Message(argv[2]);
   if (argc == 4 && std::wcscmp(argv[1], L"--button") == 0)
@@ -263,6 +382,8 @@ int wmain(int argc, wchar_t** argv) {
   std::fprintf(stderr,
                "usage: window_probe CLASS\n"
                "       window_probe --place CLASS CAPTION\n"
+               "       window_probe --show CLASS CAPTION max|restore\n"
+               "       window_probe --key CLASS CAPTION KEY [--notice]\n"
                "       window_probe --message CLASS\n"
                "       window_probe --button CLASS TEXT\n"
                "       window_probe --dialog TITLE [--file PATH] [--check] "

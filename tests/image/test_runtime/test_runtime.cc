@@ -25,8 +25,18 @@
 //                                 after the other
 //   ADDRESS close                 once loaded: window.close()
 //   ADDRESS crash                 once loaded: the renderer process dies
+//                                 (and says nothing of an element it showed
+//                                 full screen)
+//   ADDRESS fullscreen on|off     once loaded: an element's
+//                                 requestFullscreen(), or exitFullscreen()
+//   ADDRESS navigate URL          once loaded: the page goes to URL
 //   ADDRESS pause MS              the page's actions written after it come
 //                                 MS milliseconds later
+//   ADDRESS key K ACTION [ARG]    when the user presses key K (a letter) in
+//                                 the page: ACTION, any of the actions
+//                                 above (a key press lets a page go full
+//                                 screen); Esc always leaves full screen,
+//                                 as Chromium does
 //   * environment-fails HRESULT   the environment is not created
 //   * load-by-name NAME           on creating the environment, the runtime
 //                                 loads the DLL NAME by name, as any
@@ -537,6 +547,7 @@ void GoOn(const std::shared_ptr<Continuation>& continuation) {
 
 struct WebView;
 void PaintView(WebView* view, HDC dc, const RECT& area);
+void OnKey(WebView* view, WPARAM key);
 
 LRESULT CALLBACK ViewProc(HWND hwnd,
                           UINT message,
@@ -553,6 +564,10 @@ LRESULT CALLBACK ViewProc(HWND hwnd,
     if (view)
       PaintView(view, dc, area);
     EndPaint(hwnd, &paint);
+    return 0;
+  }
+  if (message == WM_KEYDOWN && view) {
+    OnKey(view, wparam);
     return 0;
   }
   return DefWindowProcW(hwnd, message, wparam, lparam);
@@ -633,6 +648,7 @@ enum Event {
   kDocumentTitleChanged,
   kWindowCloseRequested,
   kDownloadStarting,
+  kContainsFullScreenElementChanged,
   kEventCount
 };
 
@@ -647,7 +663,8 @@ constexpr const wchar_t* kEventNames[kEventCount] = {
     L"NewWindowRequested",
     L"DocumentTitleChanged",
     L"WindowCloseRequested",
-    L"DownloadStarting"};
+    L"DownloadStarting",
+    L"ContainsFullScreenElementChanged"};
 
 // Handlers of one event source, by token.
 struct Handlers {
@@ -724,6 +741,8 @@ struct WebView {
   bool navigated = false;
   bool closed = false;
   bool renderer_gone = false;
+  // An element of the page is shown full screen.
+  bool full_screen = false;
   std::vector<Rule> page_rules;
 };
 
@@ -1430,6 +1449,11 @@ HRESULT STDMETHODCALLTYPE ViewGetTitle(WebView* self, LPWSTR* out) {
   return OutString(out, self->title);
 }
 
+HRESULT STDMETHODCALLTYPE ViewGetContainsFullScreenElement(WebView* self,
+                                                           BOOL* out) {
+  return OutValue(out, self->full_screen ? TRUE : FALSE);
+}
+
 template <int Event>
 HRESULT STDMETHODCALLTYPE ViewAdd(WebView* self,
                                   void* handler,
@@ -1485,6 +1509,8 @@ const Kind& WebViewKind() {
     SetEventSlots<kNewWindowRequested>(k, 44);
     SetEventSlots<kDocumentTitleChanged>(k, 46);
     SetSlot(k, 48, &ViewGetTitle);
+    SetEventSlots<kContainsFullScreenElementChanged>(k, 52);
+    SetSlot(k, 54, &ViewGetContainsFullScreenElement);
     SetEventSlots<kWindowCloseRequested>(k, 59);
     SetEventSlots<kDownloadStarting>(k, 75);
     return k;
@@ -1495,10 +1521,13 @@ const Kind& WebViewKind() {
 // -- Navigation.
 
 void RunPageActions(WebView* view);
+void SetFullScreen(WebView* view, bool full_screen, const wchar_t* why);
 
 void Commit(WebView* view, const std::wstring& address, UINT64 id) {
   if (view->closed)
     return;
+  // What the old document showed full screen goes with it.
+  SetFullScreen(view, false, L"a new document");
   const std::vector<Rule> rules = RulesFor(address);
   view->source = address;
   view->renderer_gone = false;
@@ -1644,6 +1673,72 @@ void Alert(WebView* view, int index, int count, const std::wstring& text) {
   ReleaseObject(args);
 }
 
+// The page shows an element full screen, or no longer does, and says so;
+// |why| goes to the log.
+void SetFullScreen(WebView* view, bool full_screen, const wchar_t* why) {
+  if (view->full_screen == full_screen)
+    return;
+  view->full_screen = full_screen;
+  view->handlers.Raise(kContainsFullScreenElementChanged, view,
+                       static_cast<IUnknown*>(nullptr));
+  // Written once the program has heard it: what it did about it is done.
+  Log(L"%ls raised ContainsFullScreenElementChanged, full screen %ls (%ls)",
+      Name(view).c_str(), full_screen ? L"on" : L"off", why);
+}
+
+// One of the page's actions (RunPageActions, OnKey).
+void RunAction(WebView* view, const Rule& rule) {
+  if (rule.action == L"retitle") {
+    view->title = rule.argument;
+    Log(L"%ls raises DocumentTitleChanged %ls", Name(view).c_str(),
+        view->title.c_str());
+    view->handlers.Raise(kDocumentTitleChanged, view,
+                         static_cast<IUnknown*>(nullptr));
+    Repaint(view);
+  } else if (rule.action == L"popup") {
+    OpenPopup(view, rule.argument);
+  } else if (rule.action == L"download") {
+    StartDownload(view, rule.argument);
+  } else if (rule.action == L"alerts") {
+    const size_t space = rule.argument.find(L' ');
+    Alert(view, 1, std::stoi(rule.argument.substr(0, space)),
+          rule.argument.substr(space + 1));
+  } else if (rule.action == L"close") {
+    Log(L"%ls raises WindowCloseRequested", Name(view).c_str());
+    view->handlers.Raise(kWindowCloseRequested, view,
+                         static_cast<IUnknown*>(nullptr));
+  } else if (rule.action == L"crash") {
+    view->renderer_gone = true;
+    Repaint(view);
+    auto* args = New<ProcessFailedArgs>(ProcessFailedKind());
+    args->kind = 1;  // The render process exited.
+    Log(L"%ls raises ProcessFailed render process exited", Name(view).c_str());
+    view->handlers.Raise(kProcessFailed, view, args);
+    ReleaseObject(args);
+  } else if (rule.action == L"fullscreen") {
+    SetFullScreen(
+        view, rule.argument == L"on",
+        rule.argument == L"on" ? L"requestFullscreen()" : L"exitFullscreen()");
+  } else if (rule.action == L"navigate") {
+    Log(L"%ls: the page goes to %ls", Name(view).c_str(),
+        rule.argument.c_str());
+    StartNavigation(view, rule.argument);
+  } else if (rule.action == L"frame-fail") {
+    const size_t space = rule.argument.find(L' ');
+    const int status = std::stoi(rule.argument.substr(0, space));
+    const std::wstring frame = rule.argument.substr(space + 1);
+    auto* starting = New<NavigationStartingArgs>(NavigationStartingKind());
+    starting->uri = frame;
+    starting->id = ++g_navigations;
+    Log(L"%ls raises FrameNavigationStarting id=%llu %ls", Name(view).c_str(),
+        starting->id, frame.c_str());
+    view->handlers.Raise(kFrameNavigationStarting, view, starting);
+    RaiseCompleted(view, kFrameNavigationCompleted, starting->id, FALSE, status,
+                   0);
+    ReleaseObject(starting);
+  }
+}
+
 void RunPageActions(WebView* view) {
   UINT delay = 0;
   for (const Rule& rule : view->page_rules) {
@@ -1653,54 +1748,38 @@ void RunPageActions(WebView* view) {
     }
     AddRefObject(view);
     PostAfter(delay, [view, rule] {
-      if (view->closed || view->renderer_gone) {
-        ReleaseObject(view);
-        return;
-      }
-      if (rule.action == L"retitle") {
-        view->title = rule.argument;
-        Log(L"%ls raises DocumentTitleChanged %ls", Name(view).c_str(),
-            view->title.c_str());
-        view->handlers.Raise(kDocumentTitleChanged, view,
-                             static_cast<IUnknown*>(nullptr));
-        Repaint(view);
-      } else if (rule.action == L"popup") {
-        OpenPopup(view, rule.argument);
-      } else if (rule.action == L"download") {
-        StartDownload(view, rule.argument);
-      } else if (rule.action == L"alerts") {
-        const size_t space = rule.argument.find(L' ');
-        Alert(view, 1, std::stoi(rule.argument.substr(0, space)),
-              rule.argument.substr(space + 1));
-      } else if (rule.action == L"close") {
-        Log(L"%ls raises WindowCloseRequested", Name(view).c_str());
-        view->handlers.Raise(kWindowCloseRequested, view,
-                             static_cast<IUnknown*>(nullptr));
-      } else if (rule.action == L"crash") {
-        view->renderer_gone = true;
-        Repaint(view);
-        auto* args = New<ProcessFailedArgs>(ProcessFailedKind());
-        args->kind = 1;  // The render process exited.
-        Log(L"%ls raises ProcessFailed render process exited",
-            Name(view).c_str());
-        view->handlers.Raise(kProcessFailed, view, args);
-        ReleaseObject(args);
-      } else if (rule.action == L"frame-fail") {
-        const size_t space = rule.argument.find(L' ');
-        const int status = std::stoi(rule.argument.substr(0, space));
-        const std::wstring frame = rule.argument.substr(space + 1);
-        auto* starting = New<NavigationStartingArgs>(NavigationStartingKind());
-        starting->uri = frame;
-        starting->id = ++g_navigations;
-        Log(L"%ls raises FrameNavigationStarting id=%llu %ls",
-            Name(view).c_str(), starting->id, frame.c_str());
-        view->handlers.Raise(kFrameNavigationStarting, view, starting);
-        RaiseCompleted(view, kFrameNavigationCompleted, starting->id, FALSE,
-                       status, 0);
-        ReleaseObject(starting);
-      }
+      if (!view->closed && !view->renderer_gone)
+        RunAction(view, rule);
       ReleaseObject(view);
     });
+  }
+}
+
+// A key pressed in the page (the view has the keyboard).
+void OnKey(WebView* view, WPARAM key) {
+  if (view->closed)
+    return;
+  if (key == VK_ESCAPE) {
+    Log(L"%ls: key Esc", Name(view).c_str());
+    // Chromium's own: whatever the page does with keys.
+    SetFullScreen(view, false, L"Esc");
+    return;
+  }
+  if (key < 'A' || key > 'Z' || view->renderer_gone)
+    return;
+  const wchar_t letter = static_cast<wchar_t>(key);
+  Log(L"%ls: key %lc", Name(view).c_str(), letter);
+  for (const Rule& rule : view->page_rules) {
+    if (rule.action != L"key" || rule.argument.size() < 3 ||
+        rule.argument[0] != letter || rule.argument[1] != L' ') {
+      continue;
+    }
+    const std::wstring action = rule.argument.substr(2);
+    const size_t space = action.find(L' ');
+    RunAction(view,
+              Rule{action.substr(0, space), space == std::wstring::npos
+                                                ? std::wstring()
+                                                : action.substr(space + 1)});
   }
 }
 
