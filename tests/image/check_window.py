@@ -128,6 +128,13 @@ class Wine:
         self.xvfb, self.env["DISPLAY"] = start_xvfb()
         try:
             self.display = Display(self.env["DISPLAY"])
+            # A task bar's share of the screen, as a desktop announces it:
+            # Windows' work area is then smaller than the screen, as it is
+            # on Windows, and what goes by one is told from what goes by
+            # the other.
+            subprocess.run(["xprop", "-root", "-f", "_NET_WORKAREA", "32c",
+                            "-set", "_NET_WORKAREA", "0, 0, 1280, 984"],
+                           env=self.env, check=True)
             self.run([WINE, "wineboot", "--init"], timeout=180)
         except BaseException:
             # No Wine to hand back, so nobody else would end what started.
@@ -523,7 +530,7 @@ def placement(run, caption):
     Windows has them: (left, top, right, bottom), (width, height) and the
     work area of its screen; None when there is no such window."""
     line = run.probe("--place", WINDOW_CLASS, caption)
-    match = line and re.match(r"window=(\S+) client=(\d+)x(\d+) work=(\S+)$",
+    match = line and re.match(r"window=(\S+) client=(\d+)x(\d+) work=(\S+) ",
                               line)
     if not match:
         return None
@@ -569,6 +576,126 @@ def case_popup_features(checks, wine, build):
                              (200, 150))
                 checks.check(name + ": its content as large as asked",
                              client, (500, 600))
+            close_and_check(checks, run, name)
+
+
+def rect(text):
+    return tuple(int(v) for v in text.split(","))
+
+
+def window_state(run, caption):
+    """What --place tells of the shell's window |caption|: a dict of its
+    window rect, client size, monitor and work area, style, maximized, and
+    the notice it shows (None, or (text, rect)); None without that
+    window."""
+    line = run.probe("--place", WINDOW_CLASS, caption)
+    match = line and re.match(
+        r"window=(\S+) client=(\d+)x(\d+) work=(\S+) monitor=(\S+) "
+        r"style=0x(\w+) zoomed=(\d) (notice=.*)$", line)
+    if not match:
+        return None
+    return {"window": rect(match.group(1)),
+            "client": (int(match.group(2)), int(match.group(3))),
+            "work": rect(match.group(4)), "monitor": rect(match.group(5)),
+            "style": int(match.group(6), 16),
+            "maximized": match.group(7) == "1",
+            "notice": notice_of(match.group(8))}
+
+
+def notice_of(text):
+    """(text, rect) of the probe's "notice=TEXT@RECT", None for none."""
+    match = re.match(r"notice=(.*)@(\S+)$", text or "")
+    return (match.group(1), rect(match.group(2))) if match else None
+
+
+WS_CAPTION = 0x00C00000
+WS_THICKFRAME = 0x00040000
+FULL_SCREEN_NOTICE = "Press Esc to exit full screen"
+STOPPED_CAPTION = "Player (the page stopped unexpectedly)"
+# How a page's element full screen ends: a key pressed in the page, and
+# what the runtime then says ended it (Esc is the runtime's own; Q makes
+# the page call exitFullscreen(), N load a new page; K ends its renderer,
+# and the runtime says nothing of full screen), or closing the window.
+FULL_SCREEN_CASES = [
+    # window kind, its arguments, maximized first, key, the runtime's word
+    ("native", [], False, "Esc", "Esc"),
+    ("views", ["--use-views"], True, "Q", "exitFullscreen()"),
+    ("native", [], True, "N", "a new document"),
+    ("views", ["--use-views"], False, "K", None),
+    ("native", [], False, "close", None),
+]
+
+
+def case_full_screen(checks, wine, build):
+    url, next_page = "http://app.test/player", "http://app.test/next"
+    script = ("%s title Player\n%s key F fullscreen on\n"
+              "%s key Q fullscreen off\n%s key N navigate %s\n"
+              "%s key K crash\n%s title Player\n"
+              % (url, url, url, url, next_page, url, next_page))
+    for kind, args, maximized, key, ended_by in FULL_SCREEN_CASES:
+        name = "full screen, %s%s, left by %s" % (
+            kind, ", maximized" if maximized else "", key)
+        with Run(wine, build, "full-screen-%s-%s" % (kind, key),
+                 args + ["--url=" + url], script) as run:
+            window = run.window_named("Player")
+            normal = window_state(run, "Player")
+            if maximized:
+                checks.true(name + ": maximized first",
+                            run.probe("--show", WINDOW_CLASS, "Player", "max")
+                            is not None, "maximized")
+            before = window_state(run, "Player")
+            # The notice is looked for by the probe that presses the key:
+            # it is there for a few seconds only.
+            notice = notice_of(run.probe("--key", WINDOW_CLASS, "Player", "F",
+                                         "--notice"))
+            run.wait_log(r"full screen on \(requestFullscreen\(\)\)$")
+            during = window_state(run, "Player")
+            if not (window and before and during):
+                checks.true(name + ": the window", False, "no window")
+                close_and_check(checks, run, name)
+                continue
+            monitor = during["monitor"]
+            checks.check(name + ": the window covers its monitor, not only "
+                         "the work area %s" % (during["work"],),
+                         (during["window"], during["client"]),
+                         (monitor, (monitor[2] - monitor[0],
+                                    monitor[3] - monitor[1])))
+            checks.check(name + ": without caption and frame",
+                         during["style"] & (WS_CAPTION | WS_THICKFRAME), 0)
+            text, (left, top, right, bottom) = notice or (None, (0, 0, 0, 0))
+            checks.check(name + ": the notice", text, FULL_SCREEN_NOTICE)
+            checks.true(name + ": across the top, centred",
+                        monitor[1] <= top and bottom <= monitor[1] + 100 and
+                        abs(left + right - monitor[0] - monitor[2]) <= 1,
+                        "notice at %s on %s" % ((left, top, right, bottom),
+                                                monitor))
+            if key == "Esc":
+                checks.true(name + ": the notice goes by itself",
+                            wait_for(lambda: (window_state(run, "Player") or
+                                              {}).get("notice") is None,
+                                     pause=0.5), "gone")
+            if key == "close":
+                # As a desktop closes a window without a caption (Alt+F4).
+                run.close(window)
+                checks.check(name + ": the program exits with 0",
+                             run.exit_code(), 0)
+                check_runtime_released(checks, run, name)
+                continue
+            run.probe("--key", WINDOW_CLASS, "Player", key)
+            if ended_by:
+                run.wait_log(r"full screen off \(%s\)$" % re.escape(ended_by))
+            caption = "Player" if ended_by else STOPPED_CAPTION
+            run.window_named(caption)
+            after = window_state(run, caption)
+            checks.check(name + ": the window comes back as it was",
+                         after and (after["window"], after["style"],
+                                    after["maximized"], after["notice"]),
+                         (before["window"], before["style"], maximized, None))
+            if maximized and normal:
+                run.probe("--show", WINDOW_CLASS, caption, "restore")
+                checks.check(name + ": restored, the size it had before",
+                             (window_state(run, caption) or {}).get("window"),
+                             normal["window"])
             close_and_check(checks, run, name)
 
 
@@ -926,6 +1053,7 @@ CASES = {
     "download": case_download,
     "window-close": case_window_close,
     "renderer-dies": case_renderer_dies,
+    "full-screen": case_full_screen,
     "before-unload": case_before_unload,
     "alert-loop": case_alert_loop,
     "one-at-a-time": case_one_dialog_at_a_time,
