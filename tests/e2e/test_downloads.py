@@ -385,9 +385,11 @@ class DownloadTest(e2e_support.ShellTestCase):
         self.wait_gone(run, dialog)
         self.close_and_expect_exit(run, [poller["id"], window["id"]])
 
-    def test_a_placed_download_goes_on_after_its_window_closes(self):
-        # A link that opens its download in a new window leaves that window
-        # empty; the user closes it once the file has a place.
+    def test_a_download_in_a_new_window_leaves_no_empty_window(self):
+        # A link that opens its download in a new window (target=_blank)
+        # would leave that window empty: it goes by itself, as in browsers,
+        # the save dialog stands over the window with the link, and the
+        # download goes on without the window it came from.
         size = 480000
         target = os.path.join(self.session.downloads_dir(), "slow.bin")
         self.addCleanup(lambda: os.path.exists(target) and os.remove(target))
@@ -397,12 +399,10 @@ class DownloadTest(e2e_support.ShellTestCase):
             "--use-views")
         window = run.window_named(lambda name: name == "Downloads")
         dialog = self.request_download(run, window)
-        popup = [w for w in run.wait_windows(3)
-                 if w["id"] not in (window["id"], dialog["id"])][0]
+        wait_for(lambda: sorted(w["name"] for w in run.windows()) == [
+            "Downloads", "Save File"], what="the new window to go")
         run.focus_and_keys(dialog["id"], "Return")
         self.wait_gone(run, dialog)
-        run.close_window(popup["id"])
-        self.wait_gone(run, popup, what="the empty window to close")
         wait_for(lambda: os.path.exists(target) and
                  os.path.getsize(target) == size, what="the whole file")
         self.assertEqual(self.partial_files(), [])

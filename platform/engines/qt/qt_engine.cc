@@ -238,7 +238,12 @@ bool QtEngine::Initialize(const cef_engine::InitParams& params,
   profile_->settings()->setAttribute(
       QWebEngineSettings::JavascriptCanAccessClipboard, true);
   downloads_ = std::make_unique<DownloadManager>(
-      observer_, [this](const QObject* page) { return BrowserForPage(page); },
+      observer_,
+      // A download that a link opened in a new window (target=_blank) is
+      // that of the window with the link: the new one would stay empty.
+      [this](const QObject* page) {
+        return InsteadOfEmptyPopup(BrowserForPage(page));
+      },
       [this](BrowserId id) -> WindowDialogs* {
         Browser* browser = FindBrowser(id);
         return browser ? &browser->page->window_dialogs() : nullptr;
@@ -884,21 +889,25 @@ void QtEngine::OnFullScreenRequested(BrowserId id,
   });
 }
 
-void QtEngine::OnExternalLink(BrowserId id, const QUrl& link) {
+BrowserId QtEngine::InsteadOfEmptyPopup(BrowserId id) {
   Browser* browser = FindBrowser(id);
+  if (!browser || !FindBrowser(browser->opener) ||
+      browser->page->history()->count() != 0) {
+    return id;
+  }
+  PostTask([this, id] {
+    if (observer_ && browsers_.count(id))
+      observer_->OnBrowserCloseRequested(id);
+  });
+  return browser->opener;
+}
+
+void QtEngine::OnExternalLink(BrowserId id, const QUrl& link) {
+  // A window opened for the link alone (window.open of a mailto: link, a
+  // link with target=_blank): the window that opened it asks.
+  Browser* browser = FindBrowser(InsteadOfEmptyPopup(id));
   if (!browser || !external_links_)
     return;
-  // A window opened for the link alone (window.open of a mailto: link, a
-  // link with target=_blank) has shown nothing and would stay empty: it
-  // goes, as in browsers, and the window that opened it asks.
-  Browser* opener = FindBrowser(browser->opener);
-  if (opener && browser->page->history()->count() == 0) {
-    PostTask([this, id] {
-      if (observer_ && browsers_.count(id))
-        observer_->OnBrowserCloseRequested(id);
-    });
-    browser = opener;
-  }
   external_links_->Open(link, browser->page->url(),
                         browser->page->window_dialogs());
 }

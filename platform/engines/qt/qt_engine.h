@@ -200,6 +200,11 @@ class QtEngine : public cef_engine::Engine {
   // window fills the screen or is as it was.
   void OnFullScreenRequested(cef_engine::BrowserId browser,
                              QWebEngineFullScreenRequest& request);
+  // A popup whose page has shown nothing yet, as one opened for a download
+  // or a link for another program, would stay an empty window: it goes, as
+  // in browsers, and its opener stands in for it. Answers the browser that
+  // stands for |browser|: its opener then, else |browser| itself.
+  cef_engine::BrowserId InsteadOfEmptyPopup(cef_engine::BrowserId browser);
   // The page of |browser| opens |link| for another program.
   void OnExternalLink(cef_engine::BrowserId browser, const QUrl& link);
   // The page's renderer process ended; |normal| when it simply exited.
