@@ -866,7 +866,8 @@ def main():
             "runs": args.runs, "cost_runs": args.cost_runs,
             "command": command,
             "started": started.isoformat(), "machine": platform.machine(),
-            "cpus": os.cpu_count(), "load_before": load_before,
+            # The CPUs it may run on (taskset narrows them).
+            "cpus": len(os.sched_getaffinity(0)), "load_before": load_before,
             "load_after": os.getloadavg()[0], "versions": versions(),
             "leftovers": bench.leftovers}
     write(args.output, args.json, meta, results, cost, storm)
