@@ -27,10 +27,15 @@
 //     prints it.
 //   window_probe.exe --button CLASS TEXT
 //     Waits for a button TEXT in a window of CLASS and presses it.
-//   window_probe.exe --dialog TITLE [--file PATH] [--check] --ok|--cancel
+//   window_probe.exe --dialog TITLE [--read] [--file PATH] [--check]
+//                    --ok|--cancel
 //     Waits for a dialog captioned TITLE, types PATH as its file name (a
 //     save dialog), checks its check box, and presses OK (Save, Leave) or
-//     Cancel.
+//     Cancel. With --read it first prints what the dialog shows, a line
+//     each: "over=<caption>" (the shell's window it stands over, through
+//     its owners), "text=<text>" (every static text) and
+//     "buttons=<text>|<text>..." (the default one marked with a leading
+//     "*").
 //
 // Exits 0, or 1 when what it waits for does not come within a minute.
 
@@ -299,12 +304,55 @@ HWND UnansweredDialog(const wchar_t* title) {
   return nullptr;
 }
 
-int Answer(const wchar_t* title, const wchar_t* file, bool check, bool ok) {
+// What --read prints of |dialog|.
+void Read(HWND dialog) {
+  std::wstring over;
+  for (HWND owner = GetWindow(dialog, GW_OWNER); owner;
+       owner = GetWindow(owner, GW_OWNER)) {
+    wchar_t window_class[32] = {};
+    GetClassNameW(owner, window_class, 32);
+    if (std::wcscmp(window_class, L"VarnholtWindow") == 0) {
+      over = TextOf(owner);
+      break;
+    }
+  }
+  std::printf("over=%s\n", Utf8(over).c_str());
+  DWORD_PTR default_id = 0;
+  SendMessageTimeoutW(dialog, DM_GETDEFID, 0, 0, SMTO_ABORTIFHUNG, 5000,
+                      &default_id);
+  std::wstring buttons;
+  for (HWND item = GetWindow(dialog, GW_CHILD); item;
+       item = GetWindow(item, GW_HWNDNEXT)) {
+    wchar_t item_class[16] = {};
+    GetClassNameW(item, item_class, 16);
+    if (_wcsicmp(item_class, L"Static") == 0) {
+      std::printf("text=%s\n", Utf8(TextOf(item)).c_str());
+    } else if (_wcsicmp(item_class, L"Button") == 0) {
+      if (!buttons.empty())
+        buttons += L"|";
+      if (HIWORD(default_id) == DC_HASDEFID &&
+          GetDlgCtrlID(item) == LOWORD(default_id)) {
+        buttons += L"*";
+      }
+      buttons += TextOf(item);
+    }
+  }
+  std::printf("buttons=%s\n", Utf8(buttons).c_str());
+  std::fflush(stdout);
+}
+
+int Answer(const wchar_t* title,
+           bool read,
+           const wchar_t* file,
+           bool check,
+           bool ok) {
   HWND dialog = UnansweredDialog(title);
   if (!dialog) {
     std::fprintf(stderr, "window_probe: no such dialog\n");
     return 1;
   }
+  if (read)
+    Read(dialog);
   if (file) {
     // The file name field: a combo box in the Explorer-style dialog, an
     // edit control in older ones.
@@ -361,6 +409,7 @@ int wmain(int argc, wchar_t** argv) {
     return Press(argv[2], argv[3]);
   if (argc >= 4 && std::wcscmp(argv[1], L"--dialog") == 0) {
     const wchar_t* file = nullptr;
+    bool read = false;
     bool check = false;
     int answer = -1;
     bool valid = true;
@@ -369,6 +418,8 @@ int wmain(int argc, wchar_t** argv) {
         file = argv[++i];
       else if (std::wcscmp(argv[i], L"--check") == 0)
         check = true;
+      else if (std::wcscmp(argv[i], L"--read") == 0)
+        read = true;
       else if (std::wcscmp(argv[i], L"--ok") == 0)
         answer = 1;
       else if (std::wcscmp(argv[i], L"--cancel") == 0)
@@ -377,7 +428,7 @@ int wmain(int argc, wchar_t** argv) {
         valid = false;
     }
     if (valid && answer >= 0)
-      return Answer(argv[2], file, check, answer == 1);
+      return Answer(argv[2], read, file, check, answer == 1);
   }
   std::fprintf(stderr,
                "usage: window_probe CLASS\n"
@@ -386,7 +437,7 @@ int wmain(int argc, wchar_t** argv) {
                "       window_probe --key CLASS CAPTION KEY [--notice]\n"
                "       window_probe --message CLASS\n"
                "       window_probe --button CLASS TEXT\n"
-               "       window_probe --dialog TITLE [--file PATH] [--check] "
-               "--ok|--cancel\n");
+               "       window_probe --dialog TITLE [--read] [--file PATH] "
+               "[--check] --ok|--cancel\n");
   return 2;
 }

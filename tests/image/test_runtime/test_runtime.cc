@@ -19,6 +19,9 @@
 //                                 given)
 //   ADDRESS download NAME TEXT    once loaded: a download suggested as NAME
 //                                 whose content is TEXT
+//   ADDRESS is-download NAME TEXT a navigation to ADDRESS becomes that
+//                                 download: no document comes, and the
+//                                 navigation ends as cancelled
 //   ADDRESS frame-fail STATUS URL once loaded: a sub-frame's load of URL
 //                                 fails
 //   ADDRESS alerts N TEXT         once loaded: alert(TEXT) N times, one
@@ -38,6 +41,11 @@
 //                                 screen); Esc always leaves full screen,
 //                                 as Chromium does
 //   * environment-fails HRESULT   the environment is not created
+//   * downloads-arrive-when PATH  a download let go on arrives in part at
+//                                 once, into NAME.crdownload beside its
+//                                 place, and whole (moved to its place)
+//                                 once the file PATH exists; Cancel
+//                                 removes what arrived
 //   * load-by-name NAME           on creating the environment, the runtime
 //                                 loads the DLL NAME by name, as any
 //                                 component in the program's process might,
@@ -1179,6 +1187,10 @@ struct DownloadOperation {
   int state = 0;  // In progress.
   int interrupt_reason = 0;
   Handlers handlers{kOperationEventNames};
+  // While it arrives in part (downloads-arrive-when): its name, for the
+  // log, and where its bytes wait.
+  std::wstring name;
+  std::wstring partial;
 };
 
 void DestroyDownloadOperation(Object* object) {
@@ -1240,6 +1252,15 @@ HRESULT STDMETHODCALLTYPE OperationGetInterruptReason(DownloadOperation* self,
 }
 HRESULT STDMETHODCALLTYPE OperationCancel(DownloadOperation* self) {
   Log(L"DownloadOperation Cancel");
+  if (self->state != 0 || self->partial.empty())
+    return S_OK;
+  // As Chromium does: what arrived goes, and nothing is at the place.
+  DeleteFileW(self->partial.c_str());
+  self->partial.clear();
+  self->state = 1;              // Interrupted,
+  self->interrupt_reason = 26;  // by the user.
+  Log(L"download %ls: cancelled while arriving", self->name.c_str());
+  self->handlers.Raise(kStateEvent, self, static_cast<IUnknown*>(nullptr));
   return S_OK;
 }
 
@@ -1346,6 +1367,53 @@ std::wstring DownloadFolder() {
   return folder;
 }
 
+bool WriteWhole(const std::wstring& path, const std::string& content) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr,
+                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE)
+    return false;
+  DWORD written = 0;
+  const bool whole =
+      WriteFile(file, content.data(), static_cast<DWORD>(content.size()),
+                &written, nullptr) &&
+      written == content.size();
+  CloseHandle(file);
+  return whole;
+}
+
+// Checks now and then whether the rest of |operation|'s bytes may come
+// (the file |gate| exists), and then puts it whole at its place; stops
+// once it was cancelled. Holds a reference to |operation| meanwhile.
+void ArriveWhenOpen(DownloadOperation* operation,
+                    std::wstring gate,
+                    std::string content) {
+  if (operation->state != 0) {
+    ReleaseObject(operation);
+    return;
+  }
+  if (GetFileAttributesW(gate.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    PostAfter(100, [operation, gate, content] {
+      ArriveWhenOpen(operation, gate, content);
+    });
+    return;
+  }
+  const bool saved =
+      WriteWhole(operation->partial, content) &&
+      MoveFileExW(operation->partial.c_str(), operation->path.c_str(),
+                  MOVEFILE_REPLACE_EXISTING);
+  operation->partial.clear();
+  operation->received = saved ? operation->total : 0;
+  operation->handlers.Raise(kBytesReceivedEvent, operation,
+                            static_cast<IUnknown*>(nullptr));
+  operation->state = saved ? 2 : 1;
+  Log(L"download %ls: %ls %ls", operation->name.c_str(),
+      saved ? L"saved to" : L"could not be written to",
+      operation->path.c_str());
+  operation->handlers.Raise(kStateEvent, operation,
+                            static_cast<IUnknown*>(nullptr));
+  ReleaseObject(operation);
+}
+
 void StartDownload(WebView* view, const std::wstring& argument) {
   const size_t space = argument.find(L' ');
   const std::wstring name = argument.substr(0, space);
@@ -1354,6 +1422,7 @@ void StartDownload(WebView* view, const std::wstring& argument) {
                                   : Utf8(argument.substr(space + 1));
   auto* operation = New<DownloadOperation>(DownloadOperationKind());
   operation->uri = L"http://downloads.test/" + name;
+  operation->name = name;
   operation->total = static_cast<INT64>(content.size());
   auto* args = New<DownloadStartingArgs>(DownloadStartingKind());
   AddRefObject(operation);
@@ -1365,22 +1434,30 @@ void StartDownload(WebView* view, const std::wstring& argument) {
     if (!args->handled)
       Log(L"download %ls: not handled, the runtime shows its own",
           name.c_str());
+    const std::optional<std::wstring> gate =
+        RuleArgument(RulesFor(L"*"), L"downloads-arrive-when");
     if (args->cancel) {
       operation->state = 1;              // Interrupted,
       operation->interrupt_reason = 26;  // by the user.
       Log(L"download %ls: cancelled", name.c_str());
+    } else if (gate) {
+      operation->path = args->path;
+      operation->partial = args->path + L".crdownload";
+      // The first half now, the rest once the gate opens.
+      const std::string half = content.substr(0, content.size() / 2);
+      WriteWhole(operation->partial, half);
+      operation->received = static_cast<INT64>(half.size());
+      Log(L"download %ls: arriving at %ls", name.c_str(), args->path.c_str());
+      operation->handlers.Raise(kBytesReceivedEvent, operation,
+                                static_cast<IUnknown*>(nullptr));
+      AddRefObject(operation);
+      ArriveWhenOpen(operation, *gate, content);
+      ReleaseObject(args);
+      return;
     } else {
       operation->path = args->path;
-      HANDLE file = CreateFileW(args->path.c_str(), GENERIC_WRITE, 0, nullptr,
-                                CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-      DWORD written = 0;
-      const bool saved =
-          file != INVALID_HANDLE_VALUE &&
-          WriteFile(file, content.data(), static_cast<DWORD>(content.size()),
-                    &written, nullptr);
-      if (file != INVALID_HANDLE_VALUE)
-        CloseHandle(file);
-      operation->received = written;
+      const bool saved = WriteWhole(args->path, content);
+      operation->received = saved ? operation->total : 0;
       operation->handlers.Raise(kBytesReceivedEvent, operation,
                                 static_cast<IUnknown*>(nullptr));
       operation->state = saved ? 2 : 1;  // Completed, or interrupted.
@@ -1568,6 +1645,14 @@ void Proceed(WebView* view, const std::wstring& address) {
   Post([view, address, id, cancelled] {
     if (cancelled) {
       RaiseCompleted(view, kNavigationCompleted, id, FALSE, 14, 0);
+    } else if (auto download =
+                   RuleArgument(RulesFor(address), L"is-download")) {
+      // As Chromium has it: the response is a file, the document stays as
+      // it was (none, in a new window) and the navigation is cancelled.
+      if (!view->closed) {
+        StartDownload(view, *download);
+        RaiseCompleted(view, kNavigationCompleted, id, FALSE, 14, 0);
+      }
     } else {
       Commit(view, address, id);
     }
