@@ -733,6 +733,132 @@ def case_download(checks, wine, build):
             close_and_check(checks, run, name)
 
 
+def read_dialog(run, title, *answer):
+    """What the probe's --read tells of the dialog |title| (a dict of
+    "over", "text" and "buttons", each as printed), answered with
+    |answer|; None when there is no such dialog."""
+    out = run.probe("--dialog", title, "--read", *answer)
+    if out is None:
+        return None
+    read = {}
+    for line in out.splitlines():
+        key, _, value = line.partition("=")
+        read.setdefault(key, value)
+    return read
+
+
+DOWNLOADS_AT_CLOSE_TITLE = "Download in progress"
+# Closing the last window while a download the user placed is still
+# arriving: its last bytes come once the check makes a file (the
+# network's pace, in the check's hand), before the close, after Keep, or
+# never.
+DOWNLOAD_AT_CLOSE_CASES = [
+    # name, when the rest arrives, how the question is answered (None: it
+    # must not come), what is at the target in the end
+    ("nothing arriving", "before", None, True),
+    ("Keep downloading", "after keep", "--cancel", True),
+    ("Close anyway", None, "--ok", False),
+    ("the close button once more", None, "close", False),
+    # The window goes unasked, and its download goes on in the other's
+    # time.
+    ("another window stays", "after the close", None, True),
+]
+
+
+def case_download_at_close(checks, wine, build):
+    url = "http://app.test/"
+    text = "Saved by varnholt at last"
+    for number, (kind, arrives, answer, saved) in enumerate(
+            DOWNLOAD_AT_CLOSE_CASES):
+        name = "closing with a download on its way, " + kind
+        gate = os.path.join(wine.work, "arrive-%d" % number)
+        target = "C:\\users\\%s\\Downloads\\on-its-way-%d.pdf" % (
+            getpass.getuser(), number)
+        unix_target = wine.unix_path(target)
+        script = ("* downloads-arrive-when %s\n%s title Fetching\n"
+                  "%s download report.pdf %s\n" % (windows_path(gate), url,
+                                                   url, text))
+        if arrives == "after the close":
+            script += "%s popup %sother\n%sother title Other\n" % (
+                url, url, url)
+        with Run(wine, build, "at-close-%d" % number, ["--url=" + url],
+                 script) as run:
+            window = run.window_named("Fetching")
+            checks.true(name + ": placed, and arriving",
+                        run.probe("--dialog", "Save As", "--file", target,
+                                  "--ok") is not None and
+                        run.wait_log("download report.pdf: arriving at %s$"
+                                     % re.escape(target)), target)
+            if arrives == "before":
+                open(gate, "w").close()
+                run.wait_log("download report.pdf: saved to")
+            if window:
+                run.close(window)
+            if arrives == "after the close":
+                checks.true(name + ": the close asks nothing, the window "
+                            "goes", wait_for(lambda: not run.window_named(
+                                "Fetching", 0)) and not run.ended(),
+                            "closed")
+                open(gate, "w").close()
+                checks.true(name + ": the download goes on to its place",
+                            run.wait_log("download report.pdf: saved to %s$"
+                                         % re.escape(target)), target)
+                other = run.window_named("Other")
+                if other:
+                    run.close(other)
+                checks.check(name + ": exit code", run.exit_code(), 0)
+            elif answer is None:
+                checks.check(name + ": the close asks nothing; exit code",
+                             run.exit_code(), 0)
+            elif answer == "close":
+                checks.true(name + ": the question comes",
+                            run.window_named(DOWNLOADS_AT_CLOSE_TITLE),
+                            DOWNLOADS_AT_CLOSE_TITLE)
+                if window:
+                    run.close(window)
+                checks.check(name + ": the second close ends the program "
+                             "with exit code 0", run.exit_code(), 0)
+            else:
+                read = read_dialog(run, DOWNLOADS_AT_CLOSE_TITLE, answer)
+                checks.check(name + ": the question over the window, "
+                             "Keep the default",
+                             read and (read.get("over"), read.get("text"),
+                                       read.get("buttons")),
+                             # The file named as the user placed it.
+                             ("Fetching", "\u201con-its-way-%d.pdf\u201d is "
+                              "still downloading. If you close varnholt now, "
+                              "the download is cancelled." % number,
+                              "&Close anyway|*&Keep downloading"))
+                if answer == "--ok":
+                    checks.check(name + ": the program ends with exit code 0",
+                                 run.exit_code(), 0)
+                else:
+                    time.sleep(1)
+                    checks.true(name + ": the window stays",
+                                not run.ended() and
+                                run.window_named("Fetching", 1), "open")
+                    open(gate, "w").close()
+                    checks.true(name + ": the download goes on to its place",
+                                run.wait_log("download report.pdf: saved to "
+                                             "%s$" % re.escape(target)),
+                                target)
+                    if window:
+                        run.close(window)
+                    checks.check(name + ": then the close asks nothing; "
+                                 "exit code", run.exit_code(), 0)
+            content = None
+            if unix_target and os.path.exists(unix_target):
+                with open(unix_target) as file:
+                    content = file.read()
+            checks.check(name + ": at the target",
+                         content, text if saved else None)
+            if not saved:
+                checks.true(name + ": and nothing half there",
+                            not os.path.exists(unix_target + ".crdownload"),
+                            "no .crdownload")
+            check_runtime_released(checks, run, name)
+
+
 def case_window_close(checks, wine, build):
     url = "http://app.test/"
     name = "window.close()"
@@ -1051,6 +1177,7 @@ CASES = {
     "popup": case_popup,
     "popup-features": case_popup_features,
     "download": case_download,
+    "download-at-close": case_download_at_close,
     "window-close": case_window_close,
     "renderer-dies": case_renderer_dies,
     "full-screen": case_full_screen,

@@ -336,6 +336,22 @@ void Downloads::ForgetBrowser(BrowserId browser) {
     Decide(id, nullptr);
 }
 
+std::vector<std::u16string> Downloads::PlacedAndArriving() const {
+  std::vector<std::u16string> names;
+  for (const auto& [id, download] : downloads_) {
+    // Decided downloads are kept only until they end; a paused one still
+    // counts, as it would go on.
+    if (download.deferral || !download.operation ||
+        download.info.full_path.empty() ||
+        StateOf(download.operation.get()) != State::kInProgress) {
+      continue;
+    }
+    const std::wstring path = WideFromUtf8(download.info.full_path);
+    names.push_back(Utf16FromWide(path.substr(NameStart(path))));
+  }
+  return names;
+}
+
 void Downloads::Clear() {
   std::vector<DownloadId> ids;
   for (const auto& [id, download] : downloads_)
@@ -343,9 +359,17 @@ void Downloads::Clear() {
   cef_engine::EngineObserver* observer = std::exchange(observer_, nullptr);
   for (DownloadId id : ids)
     Decide(id, nullptr);
-  for (auto& [id, download] : downloads_)
+  std::map<DownloadId, Download> left;
+  left.swap(downloads_);
+  for (auto& [id, download] : left) {
+    ComPtr<ICoreWebView2DownloadOperation> operation = download.operation;
     StopListening(download);
-  downloads_.clear();
+    // The runtime would go on writing a file that nobody sees finish, and
+    // could leave it half there: the download goes with the program (the
+    // user agreed to it when asked, see Win32Engine::AskAboutDownloads).
+    if (operation && StateOf(operation.get()) == State::kInProgress)
+      operation->Cancel();
+  }
   observer_ = observer;
 }
 

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/core/engine.h"
 #include "platform/engines/win32/com.h"
@@ -46,7 +47,11 @@ class Downloads {
   // |browser| is gone: its downloads still waiting for an answer are
   // cancelled.
   void ForgetBrowser(cef_engine::BrowserId browser);
-  // Cancels what waits and stops listening to every download.
+  // The names of the files that the user has placed and that are still
+  // arriving: the end of the program would cancel them.
+  std::vector<std::u16string> PlacedAndArriving() const;
+  // For the program's end: cancels what waits and what still arrives, and
+  // stops listening to every download.
   void Clear();
 
  private:

@@ -1,6 +1,7 @@
 #include "platform/engines/win32/script_dialogs.h"
 
 #include <algorithm>
+#include <cwchar>
 #include <vector>
 
 #include "platform/core/page_texts.h"
@@ -218,6 +219,15 @@ struct DialogSpec {
   bool reject_is_default = false;
 };
 
+// Wide enough for |label| ("&Keep downloading" needs more than "OK"): a
+// dialog unit is a quarter of the font's average character width.
+short ButtonWidth(const wchar_t* label) {
+  const size_t shown =
+      std::wcslen(label) - std::count(label, label + std::wcslen(label), L'&');
+  return static_cast<short>(
+      std::max<size_t>(kButtonWidth, 4 * shown + 2 * kMargin));
+}
+
 // A dialog with the message, an answer field, the check box and one or two
 // buttons, as |spec| says. Answers whether it was accepted.
 bool RunDialog(HWND owner,
@@ -247,17 +257,20 @@ bool RunDialog(HWND owner,
                    kWidth - 2 * kMargin, kCheckHeight, kStopId, kButtonClass,
                    WideFromUtf16(cef_internal::kStopDialogsLabel).c_str());
   }
-  const short last_x = kWidth - kMargin - kButtonWidth;
-  const short accept_x = spec.reject ? last_x - 4 - kButtonWidth : last_x;
+  const short accept_width = ButtonWidth(spec.accept);
+  const short reject_width = spec.reject ? ButtonWidth(spec.reject) : 0;
+  const short last_x =
+      kWidth - kMargin - (spec.reject ? reject_width : accept_width);
+  const short accept_x = spec.reject ? last_x - 4 - accept_width : last_x;
   const bool reject_default = spec.reject && spec.reject_is_default;
   dialog.AddItem(
       (reject_default ? BS_PUSHBUTTON : BS_DEFPUSHBUTTON) | WS_TABSTOP,
-      accept_x, buttons_y, kButtonWidth, kButtonHeight, IDOK, kButtonClass,
+      accept_x, buttons_y, accept_width, kButtonHeight, IDOK, kButtonClass,
       spec.accept);
   if (spec.reject) {
     dialog.AddItem(
         (reject_default ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON) | WS_TABSTOP,
-        last_x, buttons_y, kButtonWidth, kButtonHeight, IDCANCEL, kButtonClass,
+        last_x, buttons_y, reject_width, kButtonHeight, IDCANCEL, kButtonClass,
         spec.reject);
   }
   DialogState state{spec.message, text, stop_more,

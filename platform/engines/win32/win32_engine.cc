@@ -6,6 +6,7 @@
 
 #include "platform/core/page_texts.h"
 #include "platform/engines/win32/messages.h"
+#include "platform/engines/win32/script_dialogs.h"
 #include "platform/engines/win32/text.h"
 
 namespace win32_engine {
@@ -739,6 +740,77 @@ void Win32Engine::OnBrowserProcessExited() {
 
 // -------------------------------------------------------- Window messages
 
+void Win32Engine::OnWindowCloseRequested(WindowId id, bool downloads_agreed) {
+  Window* window = WindowFor(id);
+  if (!window)
+    return;
+  // The close of the last window ends the program, and with it the
+  // downloads still arriving at the places the user chose for them: the
+  // user is asked first, as browsers ask. Asked again while the question
+  // waits or is open (the close button once more), the close goes on.
+  if (!downloads_agreed) {
+    if (window->asking_about_downloads) {
+      // Dismissed below with the window's other dialogs.
+      window->asking_about_downloads = false;
+    } else if (IsLastWindow(id) && AskAboutDownloads(window)) {
+      return;
+    }
+  }
+  // Whatever the page does meanwhile, the user's close request ends the
+  // window's dialogs. Then the core runs the close sequence and destroys
+  // the window when the browser lets it, perhaps right inside this call.
+  if (dialogs_)
+    dialogs_->OnCloseRequested(window->browser);
+  if (observer_)
+    observer_->OnWindowCloseRequested(id);
+}
+
+bool Win32Engine::IsLastWindow(WindowId id) const {
+  for (const auto& [other, window] : windows_) {
+    if (other != id && IsWindowVisible(window->hwnd))
+      return false;
+  }
+  return true;
+}
+
+bool Win32Engine::AskAboutDownloads(Window* window) {
+  const std::vector<std::u16string> names =
+      downloads_ ? downloads_->PlacedAndArriving()
+                 : std::vector<std::u16string>();
+  if (names.empty() || !dialogs_ || !browsers_.count(window->browser))
+    return false;
+  window->asking_about_downloads = true;
+  const WindowId id = window->id;
+  // One of the window's dialogs: it waits its turn, and keeps the window's
+  // close button, whose second press is the answer Close anyway.
+  dialogs_->Add(
+      window->browser,
+      [this, id, names](HWND owner) {
+        const std::wstring close =
+            WideFromUtf16(cef_internal::kDownloadsAtCloseCloseButton);
+        const std::wstring keep =
+            WideFromUtf16(cef_internal::kDownloadsAtCloseKeepButton);
+        const bool close_anyway = AskYesNo(
+            owner,
+            WideFromUtf16(cef_internal::DownloadsAtCloseTitle(names.size())),
+            WideFromUtf16(cef_internal::DownloadsAtCloseText(names)),
+            close.c_str(), keep.c_str());
+        // Gone, or answered by a second close request, while it was open;
+        // dismissed otherwise (the page closes itself), it answered Keep.
+        Window* asked = WindowFor(id);
+        if (!asked || !asked->asking_about_downloads)
+          return;
+        asked->asking_about_downloads = false;
+        if (close_anyway)
+          OnWindowCloseRequested(id, /*downloads_agreed=*/true);
+      },
+      [this, id] {
+        if (Window* asked = WindowFor(id))
+          asked->asking_about_downloads = false;
+      });
+  return true;
+}
+
 // static
 LRESULT CALLBACK Win32Engine::WindowProc(HWND hwnd,
                                          UINT message,
@@ -778,14 +850,8 @@ LRESULT Win32Engine::HandleMessage(Window* window,
                                    LPARAM lparam) {
   switch (message) {
     case WM_CLOSE:
-      // Whatever the page does meanwhile, the user's close request ends the
-      // window's dialogs. Then the core runs the close sequence and
-      // destroys the window when the browser lets it, perhaps right inside
-      // this call: |window| may be gone afterwards.
-      if (dialogs_)
-        dialogs_->OnCloseRequested(window->browser);
-      if (observer_)
-        observer_->OnWindowCloseRequested(window->id);
+      // |window| may be gone afterwards.
+      OnWindowCloseRequested(window->id, /*downloads_agreed=*/false);
       return 0;
     case WM_SIZE:
       Layout(window);

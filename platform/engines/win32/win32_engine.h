@@ -13,7 +13,8 @@
 // - Sub-frames: known only by a failed navigation's address; the error page
 //   goes into the frame element that shows it (webview_browser.h).
 // - Downloads: held on the runtime's deferral until the framework answers
-//   (downloads.h).
+//   (downloads.h). Closing the last window while downloads the user placed
+//   are still arriving asks first: the end of the program cancels them.
 // - Dialogs (the page's own, the save dialog): one at a time, each modal to
 //   a hidden window of its own above its page's window, which keeps its
 //   close button; a close request dismisses the window's dialogs
@@ -122,6 +123,9 @@ class Win32Engine : public cef_engine::Engine, private WebViewBrowser::Host {
     std::wstring caption;
     // While its page shows an element full screen.
     FullScreen full_screen;
+    // The question whether to cancel the arriving downloads by closing is
+    // queued or open.
+    bool asking_about_downloads = false;
   };
 
   struct Browser {
@@ -162,6 +166,16 @@ class Win32Engine : public cef_engine::Engine, private WebViewBrowser::Host {
                         UINT message,
                         WPARAM wparam,
                         LPARAM lparam);
+  // The user asks to close |window| (its close button, Alt+F4);
+  // |downloads_agreed|: the user said the arriving downloads may go.
+  void OnWindowCloseRequested(cef_engine::WindowId window,
+                              bool downloads_agreed);
+  // Whether no other window of the program is shown.
+  bool IsLastWindow(cef_engine::WindowId window) const;
+  // Asks over |window| whether to close it although downloads are still
+  // arriving (only when there are): true while the question is queued or
+  // open.
+  bool AskAboutDownloads(Window* window);
   // The runtime has started, or is known not to.
   void OnRuntimeSettled();
   // Makes the web view of |browser| once its window and the runtime are
