@@ -859,6 +859,48 @@ def case_download_at_close(checks, wine, build):
             check_runtime_released(checks, run, name)
 
 
+# A download that a popup's page starts: a popup that has shown nothing
+# (a link with target=_blank whose address is a file) goes, and the
+# download is its opener's; a popup with a page of its own keeps it.
+NEW_WINDOW_DOWNLOAD_CASES = [
+    # name, the popup's rule, the window the save dialog stands over, the
+    # windows left
+    ("a link's download in a new window", "is-download export.csv a;b",
+     "Opener", ["Opener"]),
+    ("a download from a popup's page", "download export.csv a;b", "Report",
+     ["Opener", "Report"]),
+]
+
+
+def case_download_in_new_window(checks, wine, build):
+    url, popup = "http://app.test/", "http://app.test/export"
+    for number, (kind, rule, over, left) in enumerate(
+            NEW_WINDOW_DOWNLOAD_CASES):
+        name = kind
+        target = "C:\\users\\%s\\Downloads\\exported-%d.csv" % (
+            getpass.getuser(), number)
+        script = ("%s title Opener\n%s popup %s\n%s title Report\n%s %s\n"
+                  % (url, url, popup, popup, popup, rule))
+        with Run(wine, build, "new-window-download-%d" % number,
+                 ["--url=" + url], script) as run:
+            run.window_named("Save As")
+
+            def shown():
+                return sorted(w["name"] for w in run.wine.windows()
+                              if w["name"] != "Save As")
+            # While the dialog is open: the download does not go with the
+            # window that started it.
+            wait_for(lambda: shown() == left, 30, stop=run.ended)
+            checks.check(name + ": the windows left", shown(), left)
+            read = read_dialog(run, "Save As", "--file", target, "--ok")
+            checks.check(name + ": the save dialog stands over",
+                         read and read.get("over"), over)
+            checks.true(name + ": saved at the chosen path",
+                        run.wait_log("download export.csv: saved to %s$"
+                                     % re.escape(target)), target)
+            close_and_check(checks, run, name)
+
+
 def case_window_close(checks, wine, build):
     url = "http://app.test/"
     name = "window.close()"
@@ -1178,6 +1220,7 @@ CASES = {
     "popup-features": case_popup_features,
     "download": case_download,
     "download-at-close": case_download_at_close,
+    "download-in-new-window": case_download_in_new_window,
     "window-close": case_window_close,
     "renderer-dies": case_renderer_dies,
     "full-screen": case_full_screen,

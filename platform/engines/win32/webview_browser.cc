@@ -430,6 +430,8 @@ void WebViewBrowser::OnNavigationCompleted(
     uri = TakeString([&](LPWSTR* value) { return sender->get_Source(value); });
   }
   const NavigationOutcome outcome = OutcomeOf(success, status, http_status);
+  if (success)
+    shown_document_ = true;
   if (outcome.failed) {
     observer_->OnLoadFailed(id_, kMainFrameId, outcome.error.code,
                             outcome.error.name, Utf8FromWide(uri));
@@ -478,6 +480,10 @@ void WebViewBrowser::OnSourceChanged(ICoreWebView2* sender,
     return;
   const std::wstring uri =
       TakeString([&](LPWSTR* value) { return sender->get_Source(value); });
+  // A new address is a committed document; a new window's first one,
+  // about:blank, shows nothing.
+  if (uri != L"about:blank")
+    shown_document_ = true;
   source_ = Utf8FromWide(uri);
   observer_->OnAddressChanged(id_, source_);
 }

@@ -102,6 +102,10 @@ class WebViewBrowser : public std::enable_shared_from_this<WebViewBrowser> {
   const std::wstring& message() const { return message_; }
   // The page stopped with its renderer; Reload loads it again.
   bool page_stopped() const { return page_stopped_; }
+  // Whether a document (a page, or the error page for one) has shown in
+  // the web view: a popup whose first navigation became a download has
+  // shown none.
+  bool shown_document() const { return shown_document_; }
   void Reload();
 
   // The web view's place in the parent's client area.
@@ -191,6 +195,7 @@ class WebViewBrowser : public std::enable_shared_from_this<WebViewBrowser> {
   bool page_stopped_ = false;
   // The main frame's address.
   std::string source_;
+  bool shown_document_ = false;
 
   // When the page may show its dialogs (the core's rules).
   cef_internal::PageDialogPolicy dialog_policy_;

@@ -537,7 +537,7 @@ void Win32Engine::CreateBrowser(BrowserId browser,
                                 std::move(pending_popup_.deferral));
     pending_popup_ = PendingPopup();
   }
-  browsers_[browser] = Browser{std::move(view), 0};
+  browsers_[browser] = Browser{std::move(view), 0, opener};
 }
 
 void Win32Engine::AttachBrowser(BrowserId browser, WindowId id) {
@@ -685,8 +685,26 @@ void Win32Engine::OnNewWindowRequested(
 void Win32Engine::OnDownloadStarting(
     BrowserId browser,
     ICoreWebView2DownloadStartingEventArgs* args) {
+  // A download that a link opened in a new window (target=_blank) is that
+  // of the window with the link: its save dialog opens there, and it does
+  // not go with the new window.
   if (downloads_)
-    downloads_->OnDownloadStarting(browser, args);
+    downloads_->OnDownloadStarting(InsteadOfEmptyPopup(browser), args);
+}
+
+BrowserId Win32Engine::InsteadOfEmptyPopup(BrowserId id) {
+  auto it = browsers_.find(id);
+  if (it == browsers_.end() || !browsers_.count(it->second.opener) ||
+      it->second.view->shown_document()) {
+    return id;
+  }
+  // As if its page had called window.close(): not from inside the
+  // runtime's event.
+  PostTask([this, id] {
+    if (observer_ && browsers_.count(id))
+      observer_->OnBrowserCloseRequested(id);
+  });
+  return it->second.opener;
 }
 
 void Win32Engine::OnContentChanged(BrowserId browser) {

@@ -14,7 +14,10 @@
 //   goes into the frame element that shows it (webview_browser.h).
 // - Downloads: held on the runtime's deferral until the framework answers
 //   (downloads.h). Closing the last window while downloads the user placed
-//   are still arriving asks first: the end of the program cancels them.
+//   are still arriving asks first: the end of the program cancels them. A
+//   popup that has shown nothing when its first navigation becomes a
+//   download (a link with target=_blank) closes, and the download is its
+//   opener's.
 // - Dialogs (the page's own, the save dialog): one at a time, each modal to
 //   a hidden window of its own above its page's window, which keeps its
 //   close button; a close request dismisses the window's dialogs
@@ -131,6 +134,8 @@ class Win32Engine : public cef_engine::Engine, private WebViewBrowser::Host {
   struct Browser {
     std::shared_ptr<WebViewBrowser> view;
     cef_engine::WindowId window = 0;
+    // The browser whose page opened this one (0: none).
+    cef_engine::BrowserId opener = 0;
   };
 
   // A page's request for a new window, while the core decides on it.
@@ -176,6 +181,11 @@ class Win32Engine : public cef_engine::Engine, private WebViewBrowser::Host {
   // arriving (only when there are): true while the question is queued or
   // open.
   bool AskAboutDownloads(Window* window);
+  // A popup whose page has shown nothing yet would stay an empty window
+  // once its first navigation became a download: it goes, as in browsers,
+  // and its opener stands in for it. Answers the browser that stands for
+  // |browser|: its opener then, else |browser| itself.
+  cef_engine::BrowserId InsteadOfEmptyPopup(cef_engine::BrowserId browser);
   // The runtime has started, or is known not to.
   void OnRuntimeSettled();
   // Makes the web view of |browser| once its window and the runtime are
