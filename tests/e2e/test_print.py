@@ -13,6 +13,7 @@ The dialog is Qt's: without a print server it offers only "Print to File
 
 import os
 import re
+import stat
 import subprocess
 import time
 
@@ -84,6 +85,12 @@ class PrintTest(e2e_support.ShellTestCase):
         for words in PRINTED_WORDS:
             self.assertIn(words, " ".join(text.split()))
         self.assertNotIn(SCREEN_ONLY, text)
+        # The permissions of the user's other new files (the run has this
+        # process's umask), not Chromium's 0600.
+        umask = os.umask(0)
+        os.umask(umask)
+        wait_for(lambda: stat.S_IMODE(os.stat(path).st_mode) ==
+                 0o666 & ~umask, what="the usual permissions on " + path)
         os.remove(path)
 
     def test_print_and_ctrl_p_write_the_page_to_a_pdf(self):

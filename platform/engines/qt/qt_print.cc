@@ -1,7 +1,12 @@
 #include "platform/engines/qt/qt_print.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMessageBox>
@@ -14,6 +19,7 @@
 #include <QWebEngineView>
 
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <utility>
 
@@ -79,6 +85,36 @@ class PrintKeyFilter : public QObject {
   QPointer<QObject> alive_;
   std::function<void()> print_;
 };
+
+// The permissions a new file of the process gets (0666 less its umask),
+// read without changing the umask, which other threads create files under.
+mode_t NewFileMode() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("Umask:", 0) == 0)
+      return 0666 &
+             ~static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
+  }
+  return 0644;
+}
+
+// Chromium writes a printed file for its owner alone (0600); the file the
+// user printed to gets what the user's other new files get, downloads
+// among them. The file is the one just written: a link put in its place
+// meanwhile is not followed.
+void GiveUsualPermissions(const QString& path) {
+  const int fd = open(QFile::encodeName(path).constData(),
+                      O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0)
+    return;
+  struct stat info;
+  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+      info.st_uid == geteuid()) {
+    fchmod(fd, NewFileMode());
+  }
+  close(fd);
+}
 
 }  // namespace
 
@@ -281,8 +317,11 @@ void PrintManager::Start(BrowserId browser) {
     const QString path = printer->outputFileName();
     QObject::connect(page, &QWebEnginePage::pdfPrintingFinished, watch,
                      [this, browser, path](const QString& file, bool success) {
-                       if (file == path)
-                         OnJobDone(browser, success);
+                       if (file != path)
+                         return;
+                       if (success)
+                         GiveUsualPermissions(path);
+                       OnJobDone(browser, success);
                      });
     if (path.isEmpty()) {
       QTimer::singleShot(0, watch,
