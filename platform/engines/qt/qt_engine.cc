@@ -398,13 +398,10 @@ void QtEngine::OnWindowCloseRequested(WindowId id, bool downloads_agreed) {
   // downloads still arriving at the places the user chose for them: the
   // user is asked first, as browsers ask. Asked again (the close button
   // once more while the question is open), the close goes on.
-  if (!downloads_agreed) {
-    if (QPointer<QMessageBox>& asking = window->second.downloads_question) {
-      asking->close();
-      downloads_agreed = true;
-    } else if (IsLastWindow(id) && AskAboutDownloads(id)) {
-      return;
-    }
+  // (The open question goes below, with the window's other dialogs.)
+  if (!downloads_agreed && !window->second.downloads_question &&
+      IsLastWindow(id) && AskAboutDownloads(id)) {
+    return;
   }
   // Whatever the page does meanwhile, the user's close request ends the
   // window's dialogs, and the downloads that wait for a save dialog.

@@ -173,18 +173,22 @@ void TopLevelWindow::ShowFullScreenNotice() {
         "QLabel { background: rgba(32, 33, 36, 230); color: white;"
         " border-radius: 8px; padding: 12px 24px; font-size: 16px; }"));
     full_screen_notice_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    auto* timer = new QTimer(full_screen_notice_);
-    timer->setObjectName(QStringLiteral("hide"));
-    timer->setSingleShot(true);
-    timer->setInterval(cef_internal::kFullScreenNoticeMs);
-    QObject::connect(timer, &QTimer::timeout, full_screen_notice_,
-                     &QWidget::hide);
+    full_screen_notice_timer_ = new QTimer(full_screen_notice_);
+    full_screen_notice_timer_->setSingleShot(true);
+    full_screen_notice_timer_->setInterval(cef_internal::kFullScreenNoticeMs);
+    QObject::connect(full_screen_notice_timer_, &QTimer::timeout,
+                     full_screen_notice_, &QWidget::hide);
   }
   full_screen_notice_->adjustSize();
-  full_screen_notice_->move((width() - full_screen_notice_->width()) / 2, 24);
+  PlaceFullScreenNotice();
   full_screen_notice_->show();
   full_screen_notice_->raise();
-  full_screen_notice_->findChild<QTimer*>(QStringLiteral("hide"))->start();
+  full_screen_notice_timer_->start();
+}
+
+void TopLevelWindow::PlaceFullScreenNotice() {
+  // Across the top, in the middle.
+  full_screen_notice_->move((width() - full_screen_notice_->width()) / 2, 24);
 }
 
 void TopLevelWindow::ShowCaption() {
@@ -206,7 +210,7 @@ bool TopLevelWindow::event(QEvent* event) {
   if (event->type() == QEvent::Resize && full_screen_notice_ &&
       full_screen_notice_->isVisible()) {
     // Full screen arrives after the window asked for it.
-    full_screen_notice_->move((width() - full_screen_notice_->width()) / 2, 24);
+    PlaceFullScreenNotice();
   }
   return QWidget::event(event);
 }

@@ -13,6 +13,7 @@
 
 class QCloseEvent;
 class QLabel;
+class QTimer;
 class QWebEngineProfile;
 
 namespace qt_engine {
@@ -69,6 +70,7 @@ class TopLevelWindow : public QWidget {
  private:
   void ShowCaption();
   void ShowFullScreenNotice();
+  void PlaceFullScreenNotice();
 
   std::function<void()> on_close_requested_;
   std::function<void()> on_framed_;
@@ -82,6 +84,8 @@ class TopLevelWindow : public QWidget {
   QRect geometry_before_full_screen_;
   // Made at the first full screen; hidden after a few seconds.
   QLabel* full_screen_notice_ = nullptr;
+  // Hides the notice; the notice's child.
+  QTimer* full_screen_notice_timer_ = nullptr;
 };
 
 // A page that takes part in the close sequence: while the engine runs its
