@@ -25,7 +25,13 @@ namespace {
 
 using cef_engine::BrowserId;
 using cef_engine::DownloadId;
+using posix_engine::PlaceFile;
+using posix_engine::PlaceResult;
+using posix_engine::UserDownloadFolder;
 using State = cef_engine::DownloadInfo::State;
+
+// The kind of run folder that holds the downloads on their way.
+constexpr char kPartialDownloads[] = "downloads";
 
 std::string Text(const QString& text) {
   return text.toStdString();
@@ -40,8 +46,9 @@ DownloadManager::DownloadManager(
     : observer_(observer),
       browser_of_page_(std::move(browser_of_page)),
       dialogs_of_(std::move(dialogs_of)),
-      context_(std::make_unique<QObject>()) {
-  PartialFolder::RemoveLeftovers();
+      context_(std::make_unique<QObject>()),
+      partial_folder_(kPartialDownloads) {
+  posix_engine::RunFolder::RemoveLeftovers(kPartialDownloads);
 }
 
 DownloadManager::~DownloadManager() {

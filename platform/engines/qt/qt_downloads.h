@@ -1,10 +1,11 @@
 // Downloads of the Qt engine. Qt WebEngine cancels a download that is not
 // accepted before its request signal returns, and a save dialog run inside
 // that signal would stop every page of the process until it closed. So a
-// download is accepted at once into a private folder of this process
-// (PartialFolder), the framework answers in its own time, the save dialog
-// opens without a loop of its own, one at a time, and the finished file is
-// moved to the place the user chose (or deleted if the user cancelled).
+// download is accepted at once into a private folder of this process (a
+// posix_engine::RunFolder), the framework answers in its own time, the
+// save dialog opens without a loop of its own, one at a time, and the
+// finished file is moved to the place the user chose (or deleted if the
+// user cancelled).
 //
 // Moving the file may mean copying it to another file system, which takes
 // as long as the file is large: that runs on a thread of its own per
@@ -28,7 +29,7 @@
 #include <vector>
 
 #include "platform/core/engine.h"
-#include "platform/engines/qt/download_files.h"
+#include "platform/engines/posix/private_files.h"
 
 class QDialog;
 class QMessageBox;
@@ -125,7 +126,8 @@ class DownloadManager {
   // Starts moving the file to its target once both are known.
   void PlaceIfReady(cef_engine::DownloadId id);
   // The move of |id| ended, with |result|.
-  void OnPlaced(cef_engine::DownloadId id, const PlaceResult& result);
+  void OnPlaced(cef_engine::DownloadId id,
+                const posix_engine::PlaceResult& result);
   // Shows the next save dialog from the loop, once no other is shown.
   void ScheduleNextDialog();
   void ShowNextDialog();
@@ -158,7 +160,8 @@ class DownloadManager {
   std::function<WindowDialogs*(cef_engine::BrowserId)> dialogs_of_;
   // Context of the connections to Qt's objects: deleting it cuts them.
   std::unique_ptr<QObject> context_;
-  PartialFolder partial_folder_;
+  // Where downloads are written until they go to their place.
+  posix_engine::RunFolder partial_folder_;
   std::map<cef_engine::DownloadId, Download> downloads_;
   // A file on its way to its place: the thread that moves it, and the
   // request to stop. Joined once its end has come back to the loop (or

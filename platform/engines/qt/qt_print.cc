@@ -24,7 +24,7 @@
 #include <utility>
 
 #include "platform/core/download_paths.h"
-#include "platform/engines/qt/download_files.h"
+#include "platform/engines/posix/private_files.h"
 #include "platform/engines/qt/qt_widgets.h"
 
 namespace qt_engine {
@@ -32,6 +32,8 @@ namespace qt_engine {
 namespace {
 
 using cef_engine::BrowserId;
+using posix_engine::FreePath;
+using posix_engine::UserDownloadFolder;
 
 const QString kPdfSuffix = QStringLiteral(".pdf");
 

@@ -21,7 +21,7 @@
 #include <utility>
 
 #include "platform/core/page_texts.h"
-#include "platform/engines/qt/download_files.h"
+#include "platform/engines/posix/private_files.h"
 #include "platform/engines/qt/qt_stopped_page.h"
 #include "platform/engines/qt/qt_urls.h"
 
@@ -335,7 +335,7 @@ QStringList EnginePage::chooseFiles(FileSelectionMode mode,
       // Its own question would be modal and hold the window's close
       // button; the engine asks below instead.
       dialog->setOption(QFileDialog::DontConfirmOverwrite);
-      folder = QString::fromStdString(UserDownloadFolder());
+      folder = QString::fromStdString(posix_engine::UserDownloadFolder());
       break;
   }
   if (mode != FileSelectUploadFolder)

@@ -1,14 +1,15 @@
-// The file system side of downloads on Linux: the user's downloads folder,
-// the private folder where a download is written until the user has said
-// where it goes, and the move into that place.
+// What the Linux engines do with files themselves, in plain POSIX: the
+// user's downloads folder, the private folders that a run keeps for itself
+// (its partial downloads, its browser profile), and the move of a finished
+// download into the place the user chose.
 
-#ifndef PLATFORM_ENGINES_QT_DOWNLOAD_FILES_H_
-#define PLATFORM_ENGINES_QT_DOWNLOAD_FILES_H_
+#ifndef PLATFORM_ENGINES_POSIX_PRIVATE_FILES_H_
+#define PLATFORM_ENGINES_POSIX_PRIVATE_FILES_H_
 
 #include <atomic>
 #include <string>
 
-namespace qt_engine {
+namespace posix_engine {
 
 // The user's downloads folder: XDG_DOWNLOAD_DIR from user-dirs.dirs in
 // $XDG_CONFIG_HOME (or ~/.config), else ~/Downloads, whichever is first a
@@ -19,13 +20,16 @@ std::string UserDownloadFolder();
 // that does not exist yet.
 std::string FreePath(const std::string& path);
 
-// A folder of this process's own, where downloads are written while they
-// are not yet at their place: <pid>-<random>, mode 0700, under
-// $XDG_CACHE_HOME/varnholt/downloads (~/.cache when unset), or under
-// $XDG_RUNTIME_DIR/varnholt/downloads when the cache's cannot be made or
-// is not safe. It holds a lock for as long as the process runs, so that
-// the next start can tell the folders of processes that are gone and
-// remove them.
+// A folder of this process's own, one of a |kind| ("downloads": where
+// downloads are written while they are not yet at their place; "profiles":
+// the browser's data): <pid>-<random>, mode 0700, under
+// $XDG_CACHE_HOME/varnholt/<kind> (~/.cache when unset), or under
+// $XDG_RUNTIME_DIR/varnholt/<kind> when the cache's cannot be made or is
+// not safe. It holds a lock (a file "lock" in it, flock()ed) for as long as
+// the object lives, and the kernel lets go of it when the process ends,
+// however it ends: so the next start can tell the folders of runs that are
+// gone and remove them. The destructor removes the folder and everything
+// in it.
 //
 // The engine writes into it by path, so every folder on that path from
 // the cache (or runtime) folder down must be one that nobody else can
@@ -35,18 +39,21 @@ std::string FreePath(const std::string& path);
 // to the user (or root) and be closed to all others' writes unless it is
 // sticky, as /tmp is. Everything done inside is done through directory
 // descriptors held from that check.
-class PartialFolder {
+class RunFolder {
  public:
-  PartialFolder();
-  PartialFolder(const PartialFolder&) = delete;
-  PartialFolder& operator=(const PartialFolder&) = delete;
-  // Removes the folder and whatever is still in it.
-  ~PartialFolder();
+  // |kind| is one folder name, the last on the path above; the folder is
+  // made only when Path() is first called.
+  explicit RunFolder(std::string kind);
+  RunFolder(const RunFolder&) = delete;
+  RunFolder& operator=(const RunFolder&) = delete;
+  // Lets go of the lock and removes the folder and whatever is still in it.
+  ~RunFolder();
 
-  // Removes what processes that are gone left in the places where a
-  // PartialFolder may live. Folders of running processes are kept, and
-  // places that fail the checks above are not touched.
-  static void RemoveLeftovers();
+  // Removes what runs that are gone left in the places where a RunFolder
+  // of |kind| may live; called once at start, before this run makes its
+  // own. Folders of running processes are kept, and places that fail the
+  // checks above are not touched.
+  static void RemoveLeftovers(const std::string& kind);
 
   // The folder, made at the first call. Empty when none could be made;
   // |error| then says why. A place refused on the way is named once on
@@ -58,10 +65,13 @@ class PartialFolder {
   // this object; other threads may use it with openat() and friends.
   int fd() const { return fd_; }
 
-  // Removes the file |name| and every "|name|.*" from the folder.
+  // Removes the file |name| and every "|name|.*" from the folder: a
+  // download's file and the partial files written beside it.
   void RemoveFiles(const std::string& name);
 
  private:
+  // The last folder name on the path: "downloads", "profiles".
+  std::string kind_;
   std::string path_;
   // The folder that holds this one, this one's name there, and this one.
   int parent_fd_ = -1;
@@ -93,6 +103,6 @@ PlaceResult PlaceFile(int folder_fd,
                       bool replace,
                       const std::atomic<bool>& stop);
 
-}  // namespace qt_engine
+}  // namespace posix_engine
 
-#endif  // PLATFORM_ENGINES_QT_DOWNLOAD_FILES_H_
+#endif  // PLATFORM_ENGINES_POSIX_PRIVATE_FILES_H_

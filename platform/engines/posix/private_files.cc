@@ -1,4 +1,4 @@
-#include "platform/engines/qt/download_files.h"
+#include "platform/engines/posix/private_files.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -15,21 +15,24 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "platform/core/download_paths.h"
 #include "platform/core/run_folders.h"
 
-namespace qt_engine {
+namespace posix_engine {
 
 namespace {
 
 constexpr char kLockName[] = "lock";
 constexpr char kPendingLockName[] = "lock.new";
-// The folders between the cache (or runtime) folder and the private ones.
-constexpr const char* kSubfolders[] = {"varnholt", "downloads"};
-// How deep a removal goes: the private folder holds the downloads and the
-// file dialog's settings, a level or two.
+// The program's folder in the cache (or runtime) folder; each kind of run
+// folder has a place of its own in it.
+constexpr char kProgramFolder[] = "varnholt";
+// How deep a removal goes: a folder of downloads holds them and the file
+// dialog's settings, a level or two; a browser profile goes a few levels
+// further, well within this.
 constexpr int kMaxDepth = 16;
 // CopyUnnamed's answer where the file system cannot give an unnamed file a
 // name; nothing has been written then.
@@ -75,7 +78,7 @@ std::string FolderOf(const std::string& path) {
   return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
-// The folders under which PartialFolders live, most wanted first.
+// The folders under which RunFolders live, most wanted first.
 std::vector<std::string> PlaceRoots() {
   std::vector<std::string> roots;
   std::string cache = AbsoluteFromEnvironment("XDG_CACHE_HOME");
@@ -88,9 +91,15 @@ std::vector<std::string> PlaceRoots() {
   return roots;
 }
 
-std::string PlacePath(const std::string& root) {
+// The folders from the cache (or runtime) folder down to the place of the
+// run folders of |kind|.
+std::vector<std::string> Subfolders(const std::string& kind) {
+  return {kProgramFolder, kind};
+}
+
+std::string PlacePath(const std::string& root, const std::string& kind) {
   std::string path = root;
-  for (const char* name : kSubfolders)
+  for (const std::string& name : Subfolders(kind))
     path = path + "/" + name;
   return path;
 }
@@ -184,14 +193,17 @@ int OpenOwnFolder(int parent,
   return fd;
 }
 
-// Opens <root>/varnholt/downloads, checking each folder on the way down and
+// Opens <root>/varnholt/<kind>, checking each folder on the way down and
 // making those that are missing with |create|. -1 with |why| naming the
 // folder that was refused and the reason.
-int OpenPlace(const std::string& root, bool create, std::string* why) {
+int OpenPlace(const std::string& root,
+              const std::string& kind,
+              bool create,
+              std::string* why) {
   std::string reason;
   int fd = OpenRoot(root, create, &reason);
   std::string path = root;
-  for (const char* name : kSubfolders) {
+  for (const std::string& name : Subfolders(kind)) {
     if (fd < 0)
       break;
     path = path + "/" + name;
@@ -469,9 +481,9 @@ std::string UserDownloadFolder() {
   return home;
 }
 
-PartialFolder::PartialFolder() = default;
+RunFolder::RunFolder(std::string kind) : kind_(std::move(kind)) {}
 
-PartialFolder::~PartialFolder() {
+RunFolder::~RunFolder() {
   if (fd_ >= 0) {
     RemoveContents(fd_, 0);
     close(fd_);
@@ -485,10 +497,10 @@ PartialFolder::~PartialFolder() {
 }
 
 // static
-void PartialFolder::RemoveLeftovers() {
+void RunFolder::RemoveLeftovers(const std::string& kind) {
   for (const std::string& root : PlaceRoots()) {
     std::string ignored;
-    const int place = OpenPlace(root, /*create=*/false, &ignored);
+    const int place = OpenPlace(root, kind, /*create=*/false, &ignored);
     if (place < 0)
       continue;
     for (const std::string& name : Names(place)) {
@@ -512,7 +524,7 @@ void PartialFolder::RemoveLeftovers() {
   }
 }
 
-const std::string& PartialFolder::Path(std::string* error) {
+const std::string& RunFolder::Path(std::string* error) {
   if (!path_.empty())
     return path_;
   std::string reasons;
@@ -521,12 +533,12 @@ const std::string& PartialFolder::Path(std::string* error) {
   };
   for (const std::string& root : PlaceRoots()) {
     std::string why;
-    const int parent = OpenPlace(root, /*create=*/true, &why);
+    const int parent = OpenPlace(root, kind_, /*create=*/true, &why);
     if (parent < 0) {
       refuse(why);
       continue;
     }
-    const std::string parent_path = PlacePath(root);
+    const std::string parent_path = PlacePath(root, kind_);
     // mkdtemp's way, through the descriptor.
     std::string name;
     int made = EEXIST;
@@ -565,9 +577,9 @@ const std::string& PartialFolder::Path(std::string* error) {
     path_ = parent_path + "/" + name;
     if (!reasons.empty()) {
       std::fprintf(stderr,
-                   "varnholt: cannot keep downloads in %s; keeping them in %s "
-                   "until they are saved.\n",
-                   reasons.c_str(), path_.c_str());
+                   "varnholt: cannot keep this run's %s in %s; keeping them "
+                   "in %s.\n",
+                   kind_.c_str(), reasons.c_str(), path_.c_str());
     }
     return path_;
   }
@@ -576,7 +588,7 @@ const std::string& PartialFolder::Path(std::string* error) {
   return path_;
 }
 
-void PartialFolder::RemoveFiles(const std::string& name) {
+void RunFolder::RemoveFiles(const std::string& name) {
   if (fd_ < 0)
     return;
   unlinkat(fd_, name.c_str(), 0);
@@ -616,4 +628,4 @@ PlaceResult PlaceFile(int folder_fd,
   return result;
 }
 
-}  // namespace qt_engine
+}  // namespace posix_engine

@@ -1,9 +1,9 @@
-// The file system side of the Qt engine's downloads against real folders:
-// which downloads folder the save dialog opens in, where the private
-// folder may live (and where not), what the next start removes, and how a
-// finished file reaches its place, on the same and on another file system.
+// The Linux engines' own file work against real folders: which downloads
+// folder the save dialog opens in, where a run's private folder may live
+// (and where not), what the next start removes, and how a finished file
+// reaches its place, on the same and on another file system.
 
-#include "platform/engines/qt/download_files.h"
+#include "platform/engines/posix/private_files.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -35,10 +35,10 @@ namespace {
 
 using test_support::operator<<;
 
-using qt_engine::PartialFolder;
-using qt_engine::PlaceFile;
-using qt_engine::PlaceResult;
-using qt_engine::UserDownloadFolder;
+using posix_engine::PlaceFile;
+using posix_engine::PlaceResult;
+using posix_engine::RunFolder;
+using posix_engine::UserDownloadFolder;
 
 namespace fs = std::filesystem;
 
@@ -86,7 +86,7 @@ uid_t OtherUser() {
 
 // The environment variables that the folders are read from, set for one
 // test and put back after it.
-class DownloadFilesTest : public ::testing::Test {
+class PrivateFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     char pattern[] = "/tmp/varnholt-files-test.XXXXXX";
@@ -174,7 +174,7 @@ struct FolderCase {
   std::string expected;
 };
 
-class DownloadFolderTest : public DownloadFilesTest,
+class DownloadFolderTest : public PrivateFilesTest,
                            public ::testing::WithParamInterface<FolderCase> {};
 
 TEST_P(DownloadFolderTest, IsTheNamedOneThenDownloadsThenHome) {
@@ -247,11 +247,10 @@ struct PlaceCase {
   bool needs_root = false;
 };
 
-class PartialFolderPlaceTest : public DownloadFilesTest,
-                               public ::testing::WithParamInterface<PlaceCase> {
-};
+class RunFolderPlaceTest : public PrivateFilesTest,
+                           public ::testing::WithParamInterface<PlaceCase> {};
 
-TEST_P(PartialFolderPlaceTest, LivesOnlyWhereNobodyElseCanReach) {
+TEST_P(RunFolderPlaceTest, LivesOnlyWhereNobodyElseCanReach) {
   const PlaceCase& c = GetParam();
   if (c.needs_root && !IsRoot())
     GTEST_SKIP() << "only root can give a folder to another user";
@@ -271,7 +270,7 @@ TEST_P(PartialFolderPlaceTest, LivesOnlyWhereNobodyElseCanReach) {
   testing::internal::CaptureStderr();
   std::string path;
   {
-    PartialFolder folder;
+    RunFolder folder("downloads");
     std::string error;
     path = folder.Path(&error);
     const std::string said = testing::internal::GetCapturedStderr();
@@ -333,7 +332,7 @@ void MakeDownloads(const std::string& cache) {
 
 INSTANTIATE_TEST_SUITE_P(
     Places,
-    PartialFolderPlaceTest,
+    RunFolderPlaceTest,
     ::testing::Values(
         PlaceCase{"Fresh", nullptr, nullptr},
         PlaceCase{"Existing",
@@ -429,11 +428,11 @@ INSTANTIATE_TEST_SUITE_P(
                   /*needs_root=*/true}),
     test_support::RowName());
 
-TEST_F(DownloadFilesTest, NoFolderWhenNeitherPlaceIsSafe) {
+TEST_F(PrivateFilesTest, NoFolderWhenNeitherPlaceIsSafe) {
   fs::create_directories(cache_);
   fs::create_directory_symlink(root_, cache_ + "/varnholt");
   chmod(runtime_.c_str(), 0777);
-  PartialFolder folder;
+  RunFolder folder("downloads");
   std::string error;
   EXPECT_EQ(folder.Path(&error), "");
   EXPECT_EQ(folder.fd(), -1);
@@ -455,7 +454,7 @@ pid_t EndedProcess() {
   return pid;
 }
 
-TEST_F(DownloadFilesTest, NextStartRemovesOnlyWhatEndedRunsLeft) {
+TEST_F(PrivateFilesTest, NextStartRemovesOnlyWhatEndedRunsLeft) {
   // A lock that never opens (a FIFO), or a loop, must not hold up a start:
   // fail loudly instead.
   alarm(30);
@@ -485,7 +484,7 @@ TEST_F(DownloadFilesTest, NextStartRemovesOnlyWhatEndedRunsLeft) {
   const std::string not_ours = make("settings-" + dead, "file");
 
   // A run of this process, holding its lock.
-  PartialFolder running;
+  RunFolder running("downloads");
   const std::string running_path = running.Path(nullptr);
   ASSERT_FALSE(running_path.empty());
 
@@ -496,7 +495,7 @@ TEST_F(DownloadFilesTest, NextStartRemovesOnlyWhatEndedRunsLeft) {
   Write(victims + "/file", "theirs");
   fs::create_directory_symlink(victim, runtime_ + "/varnholt");
 
-  PartialFolder::RemoveLeftovers();
+  RunFolder::RemoveLeftovers("downloads");
   alarm(0);
 
   EXPECT_FALSE(fs::exists(ended));
@@ -507,6 +506,36 @@ TEST_F(DownloadFilesTest, NextStartRemovesOnlyWhatEndedRunsLeft) {
   EXPECT_TRUE(fs::exists(not_ours + "/7.crdownload"));
   EXPECT_TRUE(fs::exists(running_path + "/lock"));
   EXPECT_EQ(Read(victims + "/file"), "theirs");
+}
+
+// The browser profile and the partial downloads are run folders of two
+// kinds: each has a place of its own, and a start that sweeps one kind
+// leaves the other's folders, live and left over, alone.
+TEST_F(PrivateFilesTest, KindsKeepApart) {
+  RunFolder downloads("downloads");
+  RunFolder profile("profiles");
+  const std::string downloads_path = downloads.Path(nullptr);
+  const std::string profile_path = profile.Path(nullptr);
+  EXPECT_EQ(fs::path(downloads_path).parent_path(),
+            cache_ + "/varnholt/downloads");
+  EXPECT_EQ(fs::path(profile_path).parent_path(),
+            cache_ + "/varnholt/profiles");
+
+  const std::string ended = std::to_string(EndedProcess());
+  const std::string ended_downloads =
+      cache_ + "/varnholt/downloads/" + ended + "-ended";
+  const std::string ended_profile =
+      cache_ + "/varnholt/profiles/" + ended + "-ended";
+  for (const std::string& folder : {ended_downloads, ended_profile}) {
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0) << folder;
+    Write(folder + "/lock", "");
+  }
+
+  RunFolder::RemoveLeftovers("profiles");
+  EXPECT_FALSE(fs::exists(ended_profile));
+  EXPECT_TRUE(fs::exists(ended_downloads + "/lock"));
+  EXPECT_TRUE(fs::exists(downloads_path + "/lock"));
+  EXPECT_TRUE(fs::exists(profile_path + "/lock"));
 }
 
 // ------------------------------------------------------ Moving into place
@@ -531,7 +560,7 @@ struct PlaceFileCase {
   const char* placed;
 };
 
-class PlaceFileTest : public DownloadFilesTest,
+class PlaceFileTest : public PrivateFilesTest,
                       public ::testing::WithParamInterface<PlaceFileCase> {};
 
 TEST_P(PlaceFileTest, AppearsWholeOrNotAtAll) {
@@ -633,7 +662,7 @@ INSTANTIATE_TEST_SUITE_P(
 // copied to another file system at once, each through a hidden name of
 // its own beside its target. (A sanitizer for threads once found them
 // drawing those names from one generator, unguarded.)
-TEST_F(DownloadFilesTest, TwoCopiesAtOnceEachLandWhole) {
+TEST_F(PrivateFilesTest, TwoCopiesAtOnceEachLandWhole) {
   const std::string from = root_ + "/private";
   ASSERT_EQ(mkdir(from.c_str(), 0700), 0);
   const std::string folder = FolderOnAnotherFileSystem();
