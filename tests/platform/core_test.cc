@@ -4,6 +4,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <stdexcept>
@@ -32,6 +33,9 @@ class TestClient : public CefClient,
   bool do_close_answer = false;
   bool allow_downloads = true;
   bool continue_downloads = true;
+  // Whether its windows' delegates add CanClose and OnWindowDestroyed to
+  // |events|.
+  bool log_window_events = false;
   std::vector<CefRefPtr<CefBrowser>> open;
   // What the last OnBeforePopup was given, and bounds it sets instead.
   CefPopupFeatures popup_features;
@@ -98,9 +102,13 @@ class TestClient : public CefClient,
   IMPLEMENT_REFCOUNTING(TestClient);
 };
 
+// Logs into |log|, when given, what it answers to CanClose and when its
+// window is destroyed.
 class TestWindowDelegate : public CefWindowDelegate {
  public:
-  explicit TestWindowDelegate(CefRefPtr<CefBrowserView> view) : view_(view) {}
+  TestWindowDelegate(CefRefPtr<CefBrowserView> view,
+                     std::vector<std::string>* log)
+      : view_(view), log_(log) {}
   CefSize GetPreferredSize(CefRefPtr<CefView> view) override {
     return CefSize(640, 480);
   }
@@ -109,29 +117,41 @@ class TestWindowDelegate : public CefWindowDelegate {
     window->Show();
   }
   void OnWindowDestroyed(CefRefPtr<CefWindow> window) override {
+    if (log_)
+      log_->push_back("OnWindowDestroyed");
     view_ = nullptr;
   }
   bool CanClose(CefRefPtr<CefWindow> window) override {
     auto browser = view_->GetBrowser();
-    return !browser || browser->GetHost()->TryCloseBrowser();
+    const bool can_close = !browser || browser->GetHost()->TryCloseBrowser();
+    if (log_)
+      log_->push_back(can_close ? "CanClose true" : "CanClose false");
+    return can_close;
   }
 
  private:
   CefRefPtr<CefBrowserView> view_;
+  std::vector<std::string>* log_;
   IMPLEMENT_REFCOUNTING(TestWindowDelegate);
 };
 
 class TestViewDelegate : public CefBrowserViewDelegate {
  public:
+  explicit TestViewDelegate(std::vector<std::string>* window_log)
+      : window_log_(window_log) {}
   bool place_popups = true;
   bool OnPopupBrowserViewCreated(CefRefPtr<CefBrowserView> browser_view,
                                  CefRefPtr<CefBrowserView> popup_browser_view,
                                  bool is_devtools) override {
     if (!place_popups)
       return false;
-    CefWindow::CreateTopLevelWindow(new TestWindowDelegate(popup_browser_view));
+    CefWindow::CreateTopLevelWindow(
+        new TestWindowDelegate(popup_browser_view, window_log_));
     return true;
   }
+
+ private:
+  std::vector<std::string>* window_log_;
   IMPLEMENT_REFCOUNTING(TestViewDelegate);
 };
 
@@ -152,11 +172,13 @@ class TestApp : public CefApp, public CefBrowserProcessHandler {
       CefBrowserHost::CreateBrowser(info, client_.get(), "https://a.test/",
                                     settings, nullptr, nullptr);
     } else {
-      view_delegate = new TestViewDelegate();
+      std::vector<std::string>* window_log =
+          client_->log_window_events ? &client_->events : nullptr;
+      view_delegate = new TestViewDelegate(window_log);
       auto view = CefBrowserView::CreateBrowserView(
           client_.get(), "https://a.test/", settings, nullptr, nullptr,
           view_delegate);
-      CefWindow::CreateTopLevelWindow(new TestWindowDelegate(view));
+      CefWindow::CreateTopLevelWindow(new TestWindowDelegate(view, window_log));
     }
   }
   CefRefPtr<TestViewDelegate> view_delegate;
@@ -203,6 +225,15 @@ class CoreTest : public ::testing::TestWithParam<Hosting> {
   // The window that shows |browser|.
   static int WindowOf(int browser) {
     return engine().browsers().at(browser).window;
+  }
+
+  // How often the core asked the engine for |name| (e.g.
+  // "engine.DestroyBrowser") of the browser or window |id|.
+  static int CountCalls(const std::string& name, int id) {
+    int count = 0;
+    for (const scripted::Call& call : engine().CallsNamed(name))
+      count += call.args.at(0) == std::to_string(id);
+    return count;
   }
 
   CefRefPtr<TestClient> client_;
@@ -320,6 +351,146 @@ TEST_P(CoreTest, PageSuggestedPathIsOfferedAsAPlainFileName) {
   Run(GetParam());
   EXPECT_EQ(client_->events.at(1), "OnBeforeDownload bashrctxt.exe");
   EXPECT_EQ(engine().downloads().at(7).path, "bashrctxt.exe");
+}
+
+// The engine's browser closed a page without asking the core first (its
+// own window's close button, or window.close()): the program hears the
+// close it would have heard had it been asked, in that order, the page is
+// not asked again, and with the last page the loop ends. A popup whose
+// opener has gone is such a last page too.
+TEST_P(CoreTest, PageTheBrowserClosedClosesAsIfTheProgramHadAsked) {
+  struct Row {
+    const char* name;
+    bool popup;
+  };
+  const Row rows[] = {{"MainBrowser", false}, {"PopupLeftAlone", true}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (&row != rows)
+      SetUp();
+    client_->log_window_events = true;
+    const int closed = row.popup ? 2 : 1;
+    std::vector<std::string> heard;
+    if (row.popup) {
+      engine().AddStep(
+          [] { ASSERT_EQ(engine().PageOpensPopup(1, "https://a.test/p"), 2); });
+      engine().AddStep([] { engine().UserClosesWindow(WindowOf(1)); });
+    }
+    engine().AddStep([this, closed, &heard] {
+      const size_t before = client_->events.size();
+      engine().BrowserClosesPage(closed);
+      heard.assign(client_->events.begin() + before, client_->events.end());
+      // All of it within the report.
+      EXPECT_EQ(cef_internal::Core::Get().live_browsers(), 0);
+      EXPECT_EQ(cef_internal::Core::Get().live_windows(), 0);
+      EXPECT_EQ(engine().LiveBrowsers(), 0);
+      EXPECT_EQ(engine().LiveWindows(), 0);
+      EXPECT_EQ(engine().quit_requests(), 1);
+    });
+    Run(GetParam());
+    const std::string id = std::to_string(closed);
+    if (GetParam() == Hosting::kViews) {
+      EXPECT_EQ(heard, (std::vector<std::string>{
+                           "CanClose true", "DoClose " + id,
+                           "OnBeforeClose " + id, "OnWindowDestroyed"}));
+    } else {
+      EXPECT_EQ(heard, (std::vector<std::string>{"DoClose " + id,
+                                                 "OnBeforeClose " + id}));
+    }
+    EXPECT_EQ(engine().browsers().at(closed).unload_requests, 0);
+    // The engine still hears the close of what it has closed already.
+    EXPECT_EQ(CountCalls("engine.DestroyBrowser", closed), 1);
+    EXPECT_EQ(CountCalls("engine.DestroyWindow", WindowOf(closed)), 1);
+    TearDown();
+  }
+}
+
+// The core was closing the browser already when the engine's browser
+// closed the page: the client was asked DoClose once and is not asked
+// again, and the close completes.
+TEST_P(CoreTest, PageTheBrowserClosedWhileClosingHearsDoCloseOnce) {
+  struct Row {
+    const char* name;
+    // Whether the page's answer is held, and whether the program takes
+    // over in DoClose (the browser then waits, allowed to close).
+    bool hold_unload;
+    bool do_close_answer;
+  };
+  const Row rows[] = {
+      // The engine's browser asked the page itself; the answer, arriving
+      // after the close, changes nothing.
+      {"UnloadPending", true, false},
+      {"CloseAllowed", false, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (&row != rows)
+      SetUp();
+    engine().SetUnloadBehaviour(/*proceed=*/true, row.hold_unload);
+    client_->do_close_answer = row.do_close_answer;
+    engine().AddStep([] { engine().UserClosesWindow(WindowOf(1)); });
+    engine().AddStep([] {
+      ASSERT_EQ(engine().LiveBrowsers(), 1);
+      engine().BrowserClosesPage(1);
+      engine().AnswerUnload(1, true);
+      EXPECT_EQ(cef_internal::Core::Get().live_browsers(), 0);
+      EXPECT_EQ(cef_internal::Core::Get().live_windows(), 0);
+    });
+    Run(GetParam());
+    EXPECT_EQ(client_->events,
+              (std::vector<std::string>{"OnAfterCreated 1", "DoClose 1",
+                                        "OnBeforeClose 1"}));
+    EXPECT_EQ(engine().quit_requests(), 1);
+    TearDown();
+  }
+}
+
+// The engine's browser ended under the program: every browser hears its
+// close at once, without being asked (its page is gone), and every window
+// of the program's is destroyed.
+TEST_P(CoreTest, LostBrowserClosesEveryBrowserAndWindow) {
+  struct Row {
+    const char* name;
+    int popups;
+  };
+  const Row rows[] = {{"OneWindow", 0}, {"WithPopups", 2}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (&row != rows)
+      SetUp();
+    client_->log_window_events = true;
+    for (int i = 0; i < row.popups; ++i) {
+      engine().AddStep([i] {
+        // The second popup is the first's.
+        ASSERT_EQ(engine().PageOpensPopup(i + 1, "https://a.test/p"), i + 2);
+      });
+    }
+    std::vector<std::string> heard;
+    engine().AddStep([this, &heard] {
+      const size_t before = client_->events.size();
+      testing::internal::CaptureStderr();
+      engine().BrowserLost("the browser's process ended (signal 9).");
+      EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                "varnholt: the browser's process ended (signal 9).\n");
+      heard.assign(client_->events.begin() + before, client_->events.end());
+      EXPECT_EQ(cef_internal::Core::Get().live_browsers(), 0);
+      EXPECT_EQ(cef_internal::Core::Get().live_windows(), 0);
+      EXPECT_GE(engine().quit_requests(), 1);
+    });
+    Run(GetParam());
+    std::vector<std::string> expected;
+    for (int browser = 1; browser <= row.popups + 1; ++browser) {
+      expected.push_back("OnBeforeClose " + std::to_string(browser));
+      if (GetParam() == Hosting::kViews)
+        expected.push_back("OnWindowDestroyed");
+      EXPECT_EQ(CountCalls("engine.DestroyBrowser", browser), 1);
+    }
+    std::sort(heard.begin(), heard.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(heard, expected);
+    EXPECT_EQ(engine().CountCalls("engine.RunBeforeUnload"), 0);
+    TearDown();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Hostings,

@@ -247,6 +247,63 @@ TEST_F(AppTest, ViewsWindowClosesOnlyWhenTheBrowserHostAllows) {
   EXPECT_EQ(engine().quit_requests(), 1);
 }
 
+struct OneOfTwoCase {
+  const char* name;
+  std::vector<std::string> switches;
+  // Whether the page the engine's browser closes is the popup or its
+  // opener.
+  bool close_popup;
+};
+
+class OneOfTwoTest : public AppTest,
+                     public ::testing::WithParamInterface<OneOfTwoCase> {};
+
+// A page that the engine's browser closed itself takes only its own window:
+// the other browser runs on in its window, the loop with it, until the user
+// closes that too.
+TEST_P(OneOfTwoTest, PageClosedByTheBrowserLeavesTheOtherRunning) {
+  static BrowserId closed, other;
+  closed = other = 0;
+  static bool close_popup;
+  close_popup = GetParam().close_popup;
+  engine().AddStep([] {
+    const BrowserId popup =
+        engine().PageOpensPopup(MainBrowser(), "https://example.org/p");
+    ASSERT_NE(popup, 0);
+    closed = close_popup ? popup : MainBrowser();
+    other = close_popup ? MainBrowser() : popup;
+    engine().BrowserClosesPage(closed);
+  });
+  engine().AddStep([] {
+    ASSERT_NE(other, 0);
+    EXPECT_TRUE(WindowStateOf(closed).destroyed);
+    EXPECT_FALSE(engine().browsers().at(other).destroyed);
+    EXPECT_FALSE(WindowStateOf(other).destroyed);
+    EXPECT_TRUE(WindowStateOf(other).shown);
+    EXPECT_EQ(engine().LiveBrowsers(), 1);
+    EXPECT_EQ(engine().LiveWindows(), 1);
+    EXPECT_EQ(engine().quit_requests(), 0);
+    // The browser left still shows pages and closes as usual.
+    engine().PageSetsTitle(other, u"Still here");
+    EXPECT_EQ(WindowStateOf(other).title, u"Still here");
+    CloseWindowOf(other);
+  });
+
+  EXPECT_EQ(RunShell(GetParam().switches), 0);
+
+  EXPECT_EQ(engine().quit_requests(), 1);
+  EXPECT_EQ(engine().browsers().at(other).unload_requests, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows,
+    OneOfTwoTest,
+    ::testing::Values(OneOfTwoCase{"NativePopup", {}, true},
+                      OneOfTwoCase{"NativeOpener", {}, false},
+                      OneOfTwoCase{"ViewsPopup", {"--use-views"}, true},
+                      OneOfTwoCase{"ViewsOpener", {"--use-views"}, false}),
+    test_support::RowName());
+
 using DelegateTest = ShellObjectTest;
 
 // A browser view double: no window, and a browser or none.

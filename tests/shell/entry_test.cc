@@ -259,5 +259,152 @@ TEST_F(EntryTest, FailedInitializeStillRunsTheLoopAndShutsDown) {
   EXPECT_TRUE(engine().browsers().empty());
 }
 
+// The names among |names| of the calls recorded after the first call named
+// |event|, in order.
+std::vector<std::string> CallsAfter(const std::string& event,
+                                    const std::set<std::string>& names) {
+  std::vector<std::string> sequence;
+  bool after = false;
+  for (const scripted::Call& call : engine().calls()) {
+    if (after && names.count(call.name))
+      sequence.push_back(call.name);
+    after = after || call.name == event;
+  }
+  return sequence;
+}
+
+struct ClosedByBrowserCase {
+  const char* name;
+  std::vector<std::string> switches;
+  // Whether the page closed is a popup whose opener the user closed first.
+  bool popup;
+  // What the shell calls from the close on.
+  std::vector<std::string> calls;
+};
+
+class ClosedByBrowserTest
+    : public EntryTest,
+      public ::testing::WithParamInterface<ClosedByBrowserCase> {};
+
+// The engine's browser closed the last page itself: the shell hears the
+// close as if it had been asked (a Views window's delegate lets it go, the
+// client quits the loop), and the run ends as after any close.
+TEST_P(ClosedByBrowserTest, LastPageClosedByTheBrowserEndsTheRunWithZero) {
+  static BrowserId closed;
+  closed = 0;
+  if (GetParam().popup) {
+    engine().AddStep([] {
+      closed = engine().PageOpensPopup(MainBrowser(), "https://example.org/p");
+      ASSERT_NE(closed, 0);
+    });
+    AddStepClosingMainWindow();
+  }
+  engine().AddStep([] {
+    if (!closed)
+      closed = MainBrowser();
+    engine().BrowserClosesPage(closed);
+    EXPECT_EQ(engine().LiveBrowsers(), 0);
+    EXPECT_EQ(engine().LiveWindows(), 0);
+  });
+
+  EXPECT_EQ(RunShell(GetParam().switches), 0);
+
+  EXPECT_EQ(
+      CallsAfter("event.BrowserClosesPage",
+                 {"TryCloseBrowser", "CefQuitMessageLoop", "CefShutdown"}),
+      GetParam().calls);
+  EXPECT_EQ(engine().browsers().at(closed).unload_requests, 0);
+  EXPECT_EQ(engine().quit_requests(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows,
+    ClosedByBrowserTest,
+    ::testing::Values(
+        ClosedByBrowserCase{"Native",
+                            {},
+                            false,
+                            {"CefQuitMessageLoop", "CefShutdown"}},
+        ClosedByBrowserCase{
+            "Views",
+            {"--use-views"},
+            false,
+            {"TryCloseBrowser", "CefQuitMessageLoop", "CefShutdown"}},
+        ClosedByBrowserCase{"NativePopup",
+                            {},
+                            true,
+                            {"CefQuitMessageLoop", "CefShutdown"}},
+        ClosedByBrowserCase{
+            "ViewsPopup",
+            {"--use-views"},
+            true,
+            {"TryCloseBrowser", "CefQuitMessageLoop", "CefShutdown"}}),
+    test_support::RowName());
+
+struct LostBrowserCase {
+  const char* name;
+  std::vector<std::string> switches;
+  bool popup;
+};
+
+class LostBrowserTest : public EntryTest,
+                        public ::testing::WithParamInterface<LostBrowserCase> {
+};
+
+constexpr char kLostWhy[] =
+    "the browser's process was killed (signal 9); its windows are gone.";
+
+// The engine's browser ended under the shell: the shell hears every close
+// and quits its loop, ends as usual with 0, and the framework gives the
+// process a code of its own and says why on stderr.
+TEST_P(LostBrowserTest, LostBrowserEndsTheRunWithTheFrameworksCode) {
+  if (GetParam().popup) {
+    engine().AddStep([] {
+      ASSERT_NE(engine().PageOpensPopup(MainBrowser(), "https://example.org/p"),
+                0);
+    });
+  }
+  engine().AddStep([] {
+    engine().BrowserLost(kLostWhy);
+    EXPECT_EQ(engine().LiveBrowsers(), 0);
+    EXPECT_EQ(engine().LiveWindows(), 0);
+  });
+
+  testing::internal::CaptureStderr();
+  const int code = RunShell(GetParam().switches);
+  const std::string said = testing::internal::GetCapturedStderr();
+
+  EXPECT_EQ(code, cef_internal::kStartFailedExitCode);
+  EXPECT_EQ(said, "varnholt: " + std::string(kLostWhy) + "\n");
+  // The shell's own quit, once, with its last browser's close.
+  EXPECT_EQ(
+      CallsAfter("event.BrowserLost",
+                 {"TryCloseBrowser", "CefQuitMessageLoop", "CefShutdown"}),
+      (std::vector<std::string>{"CefQuitMessageLoop", "CefShutdown"}));
+  EXPECT_EQ(engine().CountCalls("engine.RunBeforeUnload"), 0);
+  EXPECT_EQ(engine().calls().back().name, "cef_sandbox_info_destroy");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows,
+    LostBrowserTest,
+    ::testing::Values(LostBrowserCase{"Native", {}, false},
+                      LostBrowserCase{"Views", {"--use-views"}, false},
+                      LostBrowserCase{"NativeWithPopup", {}, true},
+                      LostBrowserCase{"ViewsWithPopup", {"--use-views"}, true}),
+    test_support::RowName());
+
+TEST_F(EntryTest, RunAfterALostBrowserEndsWithZero) {
+  engine().AddStep([] { engine().BrowserLost(kLostWhy); });
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(RunShell({}), cef_internal::kStartFailedExitCode);
+  testing::internal::GetCapturedStderr();
+
+  // The same process runs the entry again, and this run goes well.
+  SetUp();
+  AddStepClosingMainWindow();
+  EXPECT_EQ(RunShell({}), 0);
+}
+
 }  // namespace
 }  // namespace shell_test

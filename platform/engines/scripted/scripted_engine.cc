@@ -96,6 +96,21 @@ void ScriptedEngine::Record(std::string name, std::vector<std::string> args) {
   calls_.push_back(Call{std::move(name), std::move(args)});
 }
 
+void ScriptedEngine::MarkBrowserGone(BrowserId browser) {
+  BrowserState& state = browsers_[browser];
+  state.destroyed = true;
+  state.focused = false;
+  auto window = windows_.find(state.window);
+  if (window == windows_.end())
+    return;
+  for (BrowserId other : window->second.browsers) {
+    if (!browsers_[other].destroyed)
+      return;
+  }
+  window->second.destroyed = true;
+  window->second.shown = false;
+}
+
 void ScriptedEngine::Fail(const std::string& message) {
   if (failure_handler_) {
     failure_handler_(message);
@@ -175,6 +190,35 @@ void ScriptedEngine::DownloadProgresses(DownloadId download,
 void ScriptedEngine::PageClosesItself(BrowserId browser) {
   Record("event.PageClosesItself", {std::to_string(browser)});
   observer_->OnBrowserCloseRequested(browser);
+}
+
+void ScriptedEngine::BrowserClosesPage(BrowserId browser) {
+  Record("event.BrowserClosesPage", {std::to_string(browser)});
+  auto it = browsers_.find(browser);
+  if (it == browsers_.end() || it->second.destroyed) {
+    Fail("BrowserClosesPage: no browser " + std::to_string(browser));
+    return;
+  }
+  // A browser that closes pages itself has closed this one before it says
+  // so: the core's DestroyBrowser and DestroyWindow that follow find it gone,
+  // and are recorded all the same.
+  MarkBrowserGone(browser);
+  observer_->OnBrowserClosed(browser);
+}
+
+void ScriptedEngine::BrowserLost(const std::string& why) {
+  Record("event.BrowserLost", {why});
+  // Every window goes with the browser's process, one that never got a page
+  // too; the core's closes that follow are recorded all the same.
+  for (auto& entry : browsers_) {
+    entry.second.destroyed = true;
+    entry.second.focused = false;
+  }
+  for (auto& entry : windows_) {
+    entry.second.destroyed = true;
+    entry.second.shown = false;
+  }
+  observer_->OnEngineLost(why);
 }
 
 void ScriptedEngine::AnswerUnload(BrowserId browser, bool proceed) {

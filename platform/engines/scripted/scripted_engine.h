@@ -146,6 +146,14 @@ class ScriptedEngine : public cef_engine::Engine {
   void DownloadProgresses(DownloadId download,
                           const cef_engine::DownloadInfo& info);
   void PageClosesItself(BrowserId browser);
+  // The engine's browser closes the page of |browser| on its own (the user
+  // closed its window and the page agreed, or the page closed itself) and
+  // tells the core afterwards. The browser, and with its last browser its
+  // window, are gone before the core hears of it.
+  void BrowserClosesPage(BrowserId browser);
+  // The engine's browser ends under the program (killed, crashed): every
+  // browser and window is gone, and the core hears |why|.
+  void BrowserLost(const std::string& why);
   // Answers a held beforeunload.
   void AnswerUnload(BrowserId browser, bool proceed);
 
@@ -187,6 +195,9 @@ class ScriptedEngine : public cef_engine::Engine {
 
  private:
   void Record(std::string name, std::vector<std::string> args);
+  // Marks |browser| gone, and its window once none of the window's browsers
+  // is left.
+  void MarkBrowserGone(BrowserId browser);
   void Fail(const std::string& message);
 
   int subprocess_exit_code_ = 0;
