@@ -128,6 +128,7 @@ int Core::RunOnPreferredStack(wWinMainPtr entry,
   run.show_command = show_command;
   in_nested_run_ = true;
   start_failed_ = false;
+  engine_lost_ = false;
   const bool ran = RunOnOwnStack(kPreferredStackSize, &RunNested, &run);
   in_nested_run_ = false;
   // No bigger stack to be had: the caller goes on on its own stack.
@@ -137,7 +138,7 @@ int Core::RunOnPreferredStack(wWinMainPtr entry,
   // loop, which returns at once, and shuts down) would exit with 0, and
   // whoever started it would take the failure for success. A code of its
   // own choosing stands.
-  if (start_failed_ && run.result == 0)
+  if ((start_failed_ || engine_lost_) && run.result == 0)
     return kStartFailedExitCode;
   return ExitCodeOfRun(run.result);
 }
@@ -783,6 +784,60 @@ void Core::OnDownloadUpdated(BrowserId id,
                                new DownloadItemImpl(download, Offered(info)),
                                new DownloadItemCallbackImpl(download));
   }
+}
+
+void Core::OnBrowserClosed(BrowserId id) {
+  BrowserImpl* browser = FindBrowser(id);
+  if (!browser)
+    return;
+  CefRefPtr<BrowserImpl> keep(browser);
+  if (browser->close_state() == BrowserImpl::CloseState::kCloseAllowed) {
+    // The core was closing it already and had told the client.
+    DestroyWindowOrBrowser(browser);
+    return;
+  }
+  // The browser has decided: the page agreed to go. The program hears the
+  // steps it would have heard had it been asked, in their order: a Views
+  // window's CanClose (which now finds the browser free to close), the
+  // client's DoClose, and the close itself with OnBeforeClose.
+  browser->set_close_state(BrowserImpl::CloseState::kCloseAllowed);
+  const WindowId window = browser->window();
+  auto it = windows_.find(window);
+  if (it != windows_.end() && it->second.views_window) {
+    CefRefPtr<WindowImpl> views_window = it->second.views_window;
+    if (CefRefPtr<CefWindowDelegate> delegate = views_window->delegate())
+      delegate->CanClose(views_window.get());
+  }
+  if (browser->close_state() == BrowserImpl::CloseState::kClosed)
+    return;
+  if (auto handler = LifeSpanHandlerOf(browser))
+    handler->DoClose(browser);
+  DestroyWindowOrBrowser(browser);
+}
+
+void Core::DestroyWindowOrBrowser(BrowserImpl* browser) {
+  if (browser->close_state() == BrowserImpl::CloseState::kClosed)
+    return;
+  const WindowId window = browser->window();
+  if (window != 0 && windows_.count(window))
+    DestroyWindow(window);
+  else
+    DestroyBrowser(browser);
+}
+
+void Core::OnEngineLost(const std::string& why) {
+  std::fprintf(stderr, "varnholt: %s\n", why.c_str());
+  std::fflush(stderr);
+  engine_lost_ = true;
+  // Every page is gone with the browser: the program hears each close, and
+  // with the last one ends its loop as it would after the user's.
+  while (!windows_.empty())
+    DestroyWindow(windows_.begin()->first);
+  while (!browsers_.empty())
+    DestroyBrowser(browsers_.begin()->second.get());
+  // A program that keeps its loop running without browsers would wait for
+  // nothing.
+  QuitMessageLoop();
 }
 
 void Core::ContinueDownload(DownloadId download,

@@ -23,9 +23,9 @@ class BrowserImpl;
 class BrowserViewImpl;
 class WindowImpl;
 
-// The exit code of a browser process whose framework could not start
-// (EX_UNAVAILABLE): its entry's own 0 would report a failed start as
-// success.
+// The exit code of a browser process whose framework could not start, or
+// whose engine's browser ended under it (EX_UNAVAILABLE): its entry's own
+// 0 would report the failure as success.
 constexpr int kStartFailedExitCode = 69;
 
 class Core : public cef_engine::EngineObserver {
@@ -125,6 +125,8 @@ class Core : public cef_engine::EngineObserver {
   void OnDownloadUpdated(cef_engine::BrowserId browser,
                          cef_engine::DownloadId download,
                          const cef_engine::DownloadInfo& info) override;
+  void OnBrowserClosed(cef_engine::BrowserId browser) override;
+  void OnEngineLost(const std::string& why) override;
 
  private:
   struct WindowEntry {
@@ -170,6 +172,8 @@ class Core : public cef_engine::EngineObserver {
   void ProceedWithClose(BrowserImpl* browser);
   void DestroyBrowser(BrowserImpl* browser);
   void DestroyWindow(cef_engine::WindowId window);
+  // Closes |browser|'s window, or the browser alone when it has none.
+  void DestroyWindowOrBrowser(BrowserImpl* browser);
   void RunPosted();
 
   std::unique_ptr<cef_engine::Engine> engine_;
@@ -177,6 +181,8 @@ class Core : public cef_engine::EngineObserver {
   bool in_nested_run_ = false;
   // The nested run's CefInitialize failed for want of a working engine.
   bool start_failed_ = false;
+  // The engine's browser ended unexpectedly during the run.
+  bool engine_lost_ = false;
   CefRefPtr<CefApp> app_;
   cef_engine::BrowserId next_browser_id_ = 1;
   cef_engine::WindowId next_window_id_ = 1;

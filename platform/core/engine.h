@@ -179,6 +179,15 @@ class EngineObserver {
   virtual void OnDownloadUpdated(BrowserId browser,
                                  DownloadId download,
                                  const DownloadInfo& info) = 0;
+  // The engine's browser closed the page of |browser| on its own (the user
+  // closed its window and the page agreed, or the page closed itself): the
+  // core runs the close sequence after the fact. Engines whose windows ask
+  // the core first (OnWindowCloseRequested) never report it.
+  virtual void OnBrowserClosed(BrowserId browser) = 0;
+  // The engine's browser ended unexpectedly (killed, crashed): every page
+  // is gone. |why| is said on stderr; the core closes what is left and the
+  // program ends with a failure code.
+  virtual void OnEngineLost(const std::string& why) = 0;
 
  protected:
   virtual ~EngineObserver() = default;
@@ -265,6 +274,13 @@ class Engine {
   virtual void CancelDownload(DownloadId download) = 0;
   virtual void PauseDownload(DownloadId download) = 0;
   virtual void ResumeDownload(DownloadId download) = 0;
+
+  // What the engine's browser does itself, so that the core does not.
+  // Whether a download waits for ContinueDownload. False: the browser has
+  // started it when it is reported and asks the user where it goes in its
+  // own save dialog, on its own cleaned name; ContinueDownload then
+  // changes nothing, CancelDownload still cancels it.
+  virtual bool HoldsDownloads() const { return true; }
 };
 
 // Defined by the engine linked into the binary. The core calls it once per
