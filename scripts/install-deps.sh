@@ -11,6 +11,11 @@ PACKAGES=(
   make
   libgtest-dev
   libgmock-dev
+  # The Linux engine: the system's Chromium, driven over its DevTools
+  # protocol, whose messages are JSON.
+  chromium
+  nlohmann-json3-dev
+  # The Qt WebEngine engine (preset qt).
   qt6-base-dev
   qt6-webengine-dev
   # Close requests read from X11 before Qt does (platform/engines/qt).

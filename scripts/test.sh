@@ -6,8 +6,11 @@ set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 scripts/install-deps.sh
+# Both Linux engines: the system's Chromium (default) and Qt WebEngine.
 cmake --preset default
 cmake --build --preset default --parallel "$(nproc)"
+cmake --preset qt
+cmake --build --preset qt --parallel "$(nproc)"
 
 # The Windows image: the x86 build checked field by field, and its x86-64
 # twin run under wine.
@@ -23,4 +26,9 @@ ctest --preset asan --parallel "$(nproc)"
 # scripts/fuzz.sh with more seconds).
 scripts/fuzz.sh 20
 
-exec ctest --preset default --output-on-failure
+# Every test of each engine's build (the unit tests of the core and the
+# shell run in both: a second of work).
+status=0
+ctest --preset default --output-on-failure || status=$?
+ctest --preset qt --output-on-failure || status=$?
+exit "${status}"

@@ -170,6 +170,7 @@ bool WriteProfilePreferences(const std::string& profile, std::string* error) {
 
 BrowserChild StartBrowser(const std::string& launcher,
                           const std::vector<std::string>& arguments,
+                          const std::string& profile,
                           std::string* error) {
   BrowserChild child;
   int to_browser[2];
@@ -219,9 +220,20 @@ BrowserChild StartBrowser(const std::string& launcher,
     argv.push_back(argument.data());
   argv.push_back(nullptr);
 
+  std::vector<std::string> variables;
+  for (char** variable = environ; *variable; ++variable) {
+    if (std::strncmp(*variable, "BREAKPAD_DUMP_LOCATION=", 23) != 0)
+      variables.push_back(*variable);
+  }
+  variables.push_back("BREAKPAD_DUMP_LOCATION=" + profile + "/Crash Reports");
+  std::vector<char*> envp;
+  for (std::string& variable : variables)
+    envp.push_back(variable.data());
+  envp.push_back(nullptr);
+
   pid_t pid = -1;
   const int spawned = posix_spawn(&pid, launcher.c_str(), &actions, &attributes,
-                                  argv.data(), environ);
+                                  argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   close(to_browser[0]);

@@ -44,11 +44,14 @@ struct BrowserChild {
   int event_fd = -1;
 };
 
-// Starts |launcher| with |arguments| (program name excluded) and the
-// DevTools pipe on fds 3 and 4. Answers pid -1 with |error| set when the
-// process cannot be started.
+// Starts |launcher| with |arguments| (program name excluded), this
+// process's environment with the browser's crash reports kept in
+// |profile| (they would go to the user's own ~/.config/chromium, whatever
+// profile the browser runs on), and the DevTools pipe on fds 3 and 4.
+// Answers pid -1 with |error| set when the process cannot be started.
 BrowserChild StartBrowser(const std::string& launcher,
                           const std::vector<std::string>& arguments,
+                          const std::string& profile,
                           std::string* error);
 
 // Waits up to |timeout| for |pid| to end and reaps it. Answers its wait

@@ -421,7 +421,8 @@ bool ChromiumEngine::Launch(Browser& browser, const Window& window) {
   arguments.push_back(std::string("--app=") + kFirstPage);
 
   std::string error;
-  BrowserChild child = StartBrowser(launcher_, arguments, &error);
+  BrowserChild child =
+      StartBrowser(launcher_, arguments, profile_->path(), &error);
   if (child.pid <= 0) {
     std::fprintf(stderr, "varnholt: %s\n", error.c_str());
     return false;
@@ -452,7 +453,7 @@ void ChromiumEngine::OpenAppWindow(BrowserId id, const std::string& url) {
   BrowserChild child = StartBrowser(launcher_,
                                     {"--user-data-dir=" + profile_->path(),
                                      std::string("--app=") + kFirstPage},
-                                    &error);
+                                    profile_->path(), &error);
   if (child.pid <= 0) {
     std::fprintf(stderr, "varnholt: %s\n", error.c_str());
     return;
