@@ -36,6 +36,52 @@ constexpr int kErrInvalidUrl = -300;
 // is attached to it before the application's address loads.
 constexpr char kFirstPage[] = "data:text/html,%3Ctitle%3Evarnholt%3C/title%3E";
 
+// Run in every document before its own scripts. Chromium opens a page's
+// new window as a tab of a browser window unless the page asks for a
+// popup; the application's windows are application windows, so every
+// window.open asks for one, and so does a plain click on a link that
+// opens a new window (as the link would: no opener unless rel says so).
+// A page that stops the click before it reaches the window still gets a
+// tab, which the engine then replaces.
+constexpr char kWindowsStayApplicationWindows[] = R"js((() => {
+  const open = window.open;
+  const popup = (features) => {
+    const text = features === undefined || features === null ? "" : String(features);
+    return text.trim() === "" ? "popup" : text + ",popup";
+  };
+  window.open = function(url, target, features) {
+    const self = this === undefined || this === null ? window : this;
+    return open.call(self, url === undefined ? "" : url,
+                     target === undefined ? "_blank" : target, popup(features));
+  };
+  addEventListener("click", (event) => {
+    if (event.defaultPrevented || event.button !== 0 || event.ctrlKey ||
+        event.shiftKey || event.metaKey || event.altKey) {
+      return;
+    }
+    const link = event.composedPath().find(
+        (node) => node instanceof HTMLAnchorElement || node instanceof HTMLAreaElement);
+    if (!link || !link.href || link.hasAttribute("download"))
+      return;
+    const base = document.querySelector("base[target]");
+    const target = link.getAttribute("target") ?? (base ? base.target : "");
+    if (target.toLowerCase() !== "_blank")
+      return;
+    const rel = (link.rel || "").toLowerCase().split(/\s+/);
+    const features = ["popup"];
+    if (!rel.includes("opener"))
+      features.push("noopener");
+    if (rel.includes("noreferrer"))
+      features.push("noreferrer");
+    event.preventDefault();
+    open.call(window, link.href, "_blank", features.join(","));
+  });
+})();)js";
+
+// Above a tab, Chromium's browser window has its tab strip and toolbar,
+// some 87 CSS pixels at a scale of 1; an application window has none.
+constexpr double kTabChromeHeight = 30;
+
 // How long the end of the program waits for the browser to close.
 constexpr std::chrono::seconds kCloseWait(10);
 
@@ -597,29 +643,18 @@ void ChromiumEngine::OnEvent(const std::string& method,
 }
 
 void ChromiumEngine::OnTargetCreated(const Json& info) {
-  if (Text(info, "type") != "page")
+  const std::string type = Text(info, "type");
+  if (type == "other" && Text(info, "url").compare(0, 10, "devtools:/") == 0) {
+    // Developer tools opened by their key: not for the application's users.
+    Send("Target.closeTarget", {{"targetId", Text(info, "targetId")}});
+    return;
+  }
+  if (type != "page")
     return;
   const std::string target = Text(info, "targetId");
   if (target.empty() || BrowserOfTarget(target))
     return;
   const std::string url = Text(info, "url");
-  Browser* opener = BrowserOfTarget(Text(info, "openerId"));
-  if (opener && !opener->gone) {
-    // The page asked for a popup, and Chromium has made it: the core
-    // decides whether it stays.
-    offered_popup_ = target;
-    const BrowserId popup = observer_->OnPopupRequested(
-        opener->id, url, std::u16string(), true, cef_engine::PopupFeatures());
-    offered_popup_.clear();
-    Browser* browser = popup ? FindBrowser(popup) : nullptr;
-    if (!browser) {
-      Send("Target.closeTarget", {{"targetId", target}});
-      return;
-    }
-    if (browser->session.empty() && !info.value("attached", false))
-      Send("Target.attachToTarget", {{"targetId", target}, {"flatten", true}});
-    return;
-  }
   if (url == kFirstPage && !awaited_windows_.empty()) {
     // The application window opened for a browser of the core.
     Browser* browser = FindBrowser(awaited_windows_.front());
@@ -641,10 +676,29 @@ void ChromiumEngine::OnTargetCreated(const Json& info) {
       Send("Target.attachToTarget", {{"targetId", target}, {"flatten", true}});
     return;
   }
-  // A page nobody in the application asked for: a new tab or browser
-  // window that a key or menu entry opened. It goes at once; the address it
-  // was opened for goes to an application window of the page it came
-  // from, or of the most recent one.
+  Browser* opener = BrowserOfTarget(Text(info, "openerId"));
+  if (opener && !opener->gone && !opener->destroyed) {
+    // The page asked for a popup and Chromium has made it: the core decides
+    // whether it stays.
+    offered_popup_ = target;
+    const BrowserId popup = observer_->OnPopupRequested(
+        opener->id, url, std::u16string(), true, cef_engine::PopupFeatures());
+    offered_popup_.clear();
+    Browser* browser = popup ? FindBrowser(popup) : nullptr;
+    if (!browser) {
+      Send("Target.closeTarget", {{"targetId", target}});
+      return;
+    }
+    browser->opener_target = Text(info, "openerId");
+    if (browser->session.empty() && !info.value("attached", false))
+      Send("Target.attachToTarget", {{"targetId", target}, {"flatten", true}});
+    return;
+  }
+  // A tab or browser window of the browser's own that a key or menu entry
+  // opened: the application's windows are no browser's, so it goes at
+  // once. A link the user opened in one (a middle click, "Open link in new
+  // tab") comes with its address, which an application window then shows;
+  // a new tab or window (Ctrl+T, Ctrl+N) with the browser's own page.
   Send("Target.closeTarget", {{"targetId", target}});
   if (!IsWebAddress(url))
     return;
@@ -653,13 +707,49 @@ void ChromiumEngine::OnTargetCreated(const Json& info) {
     if (!browser.gone && !browser.destroyed && !browser.session.empty())
       host = &browser;
   }
-  if (!host)
-    return;
+  if (host) {
+    Send("Runtime.evaluate",
+         {{"expression", "void window.open(" + Json(url).dump() +
+                             ", '_blank', 'popup,noopener')"},
+          {"userGesture", true}},
+         host->session);
+  }
+}
+
+void ChromiumEngine::CheckWindowKind(Browser& browser) {
+  // A page that got past the script that asks for popups (it stopped a
+  // link's click before the window saw it, say) gets a tab of a browser
+  // window: an application window takes its place. Chromium's popups show
+  // their page in the whole window, its tabs below a tab strip and a
+  // toolbar; the page's own view of it (window.locationbar) does not say
+  // which for a popup without an opener.
+  browser.window_kind_checked = true;
+  const BrowserId id = browser.id;
   Send("Runtime.evaluate",
-       {{"expression",
-         "window.open(" + Json(url).dump() + ", '_blank', 'popup'), undefined"},
-        {"userGesture", true}},
-       host->session);
+       {{"expression", "window.outerHeight - window.innerHeight"},
+        {"returnByValue", true}},
+       browser.session, [this, id](const Json& result, const Json* error) {
+         Browser* browser = FindBrowser(id);
+         if (error || !browser || browser->gone || browser->destroyed)
+           return;
+         const Json value =
+             result.value("result", Json::object()).value("value", Json());
+         if (!value.is_number() || value.get<double>() < kTabChromeHeight)
+           return;
+         Browser* opener = BrowserOfTarget(browser->opener_target);
+         if (!opener || opener->gone || opener->session.empty())
+           opener = nullptr;
+         const std::string url =
+             browser->address.empty() ? browser->url : browser->address;
+         Send("Target.closeTarget", {{"targetId", browser->target}});
+         if (!opener || !IsWebAddress(url))
+           return;
+         Send("Runtime.evaluate",
+              {{"expression", "void window.open(" + Json(url).dump() +
+                                  ", '_blank', 'popup,noopener')"},
+               {"userGesture", true}},
+              opener->session);
+       });
 }
 
 void ChromiumEngine::OnTargetInfoChanged(const Json& info) {
@@ -703,10 +793,7 @@ void ChromiumEngine::OnAttached(const std::string& parent_session,
       session_targets_[session] = target;
     Browser* browser = BrowserOfTarget(target);
     if (!browser) {
-      // Not bound yet (its creation is reported next, or it is a page the
-      // application did not ask for): it runs once it is decided.
-      if (waiting)
-        Send("Runtime.runIfWaitingForDebugger", Json::object(), session);
+      // Its creation is reported next, and it waits until then.
       return;
     }
     if (!browser->session.empty() && browser->session != session) {
@@ -740,6 +827,8 @@ void ChromiumEngine::OnAttached(const std::string& parent_session,
 
 void ChromiumEngine::PrepareSession(const std::string& session, bool waiting) {
   Send("Page.enable", Json::object(), session);
+  Send("Page.addScriptToEvaluateOnNewDocument",
+       {{"source", kWindowsStayApplicationWindows}}, session);
   // Document requests only matter, and their bodies never: the protocol's
   // buffers stay small.
   Send("Network.enable",
