@@ -7,12 +7,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
 
 #include "platform/base/utf.h"
 #include "platform/engines/chromium/browser_process.h"
+#include "platform/engines/chromium/ending_signals.h"
 #include "platform/engines/chromium/net_errors.h"
 #include "platform/engines/posix/private_files.h"
 
@@ -184,6 +186,7 @@ bool ChromiumEngine::Initialize(const cef_engine::InitParams& params,
     return false;
   }
   observer_ = observer;
+  WatchEndingSignals();
   return true;
 }
 
@@ -210,16 +213,32 @@ void ChromiumEngine::RunMessageLoop() {
         timeout_ms =
             std::clamp<int>(static_cast<int>(left.count()) + 1, 0, timeout_ms);
       }
-      pollfd fd = {pipe_->read_fd(), POLLIN, 0};
-      const int ready = poll(&fd, 1, timeout_ms);
-      if (ready > 0)
+      pollfd fds[2] = {{pipe_->read_fd(), POLLIN, 0},
+                       {EndingSignalFd(), POLLIN, 0}};
+      const int ready = poll(fds, 2, timeout_ms);
+      if (ready > 0 && (fds[1].revents & POLLIN))
+        EndOnSignal();
+      if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR)))
         pipe_->ReadAvailable();
       if (pipe_ && !pipe_->closed())
         pipe_->ExpireReplies();
     } else if (tasks_.empty()) {
-      poll(nullptr, 0, timeout_ms);
+      pollfd fd = {EndingSignalFd(), POLLIN, 0};
+      if (poll(&fd, 1, timeout_ms) > 0)
+        EndOnSignal();
     }
   }
+}
+
+void ChromiumEngine::EndOnSignal() {
+  const int signal_number = TakeEndingSignal();
+  if (signal_number <= 0)
+    return;
+  // The session ends or the user pressed Ctrl+C: the browser closes and
+  // the profile goes with it, then the program ends as the signal says.
+  Shutdown();
+  std::signal(signal_number, SIG_DFL);
+  std::raise(signal_number);
 }
 
 void ChromiumEngine::QuitMessageLoop() {
@@ -545,8 +564,24 @@ void ChromiumEngine::Send(const std::string& method,
   if (trace_)
     std::fprintf(stderr, "varnholt: -> %s %s %s\n", session.c_str(),
                  method.c_str(), params.dump().substr(0, 300).c_str());
-  if (pipe_)
-    pipe_->Send(method, params, session, std::move(reply));
+  if (!pipe_)
+    return;
+  pipe_->Send(method, params, session,
+              [this, method, reply = std::move(reply)](const Json& result,
+                                                       const Json* error) {
+                // A Chromium too old for the engine says so once for each
+                // command it lacks.
+                if (error && error->value("code", 0) == -32601 &&
+                    missing_methods_.insert(method).second) {
+                  std::fprintf(stderr,
+                               "varnholt: this Chromium does not know the "
+                               "command %s; it may be too old for varnholt "
+                               "(update the package %s).\n",
+                               method.c_str(), kBrowserPackage);
+                }
+                if (reply)
+                  reply(result, error);
+              });
 }
 
 // ------------------------------------------------------------------ Events

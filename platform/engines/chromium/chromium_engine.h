@@ -36,6 +36,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -162,6 +163,9 @@ class ChromiumEngine : public cef_engine::Engine {
                const Json& params,
                const std::string& session);
   void OnPipeClosed(const std::string& why);
+  // After SIGTERM, SIGINT or SIGHUP: closes the browser, removes the
+  // profile and ends the process by that signal.
+  void EndOnSignal();
   void OnTargetCreated(const Json& info);
   void OnTargetInfoChanged(const Json& info);
   // Replaces a popup that Chromium opened as a tab by an application
@@ -226,6 +230,8 @@ class ChromiumEngine : public cef_engine::Engine {
   std::map<std::string, cef_engine::DownloadId> download_ids_;
   std::map<cef_engine::DownloadId, Download> downloads_;
   cef_engine::DownloadId next_download_ = 1;
+  // Commands this Chromium answered it does not know, said once each.
+  std::set<std::string> missing_methods_;
 };
 
 }  // namespace chromium_engine
