@@ -557,13 +557,24 @@ void ChromiumEngine::OnPipeClosed(const std::string& why) {
   });
 }
 
+void ChromiumEngine::Trace(const char* direction,
+                           const std::string& method,
+                           const Json& params,
+                           const std::string& session) {
+  static const auto start = std::chrono::steady_clock::now();
+  const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(
+      std::chrono::steady_clock::now() - start);
+  std::fprintf(stderr, "varnholt: %10.3f ms %s %s %s %s\n",
+               elapsed.count() / 1000.0, direction, session.c_str(),
+               method.c_str(), params.dump().substr(0, 2000).c_str());
+}
+
 void ChromiumEngine::Send(const std::string& method,
                           const Json& params,
                           const std::string& session,
                           DevToolsPipe::ReplyHandler reply) {
   if (trace_)
-    std::fprintf(stderr, "varnholt: -> %s %s %s\n", session.c_str(),
-                 method.c_str(), params.dump().substr(0, 300).c_str());
+    Trace("->", method, params, session);
   if (!pipe_)
     return;
   pipe_->Send(method, params, session,
@@ -590,8 +601,7 @@ void ChromiumEngine::OnEvent(const std::string& method,
                              const Json& params,
                              const std::string& session) {
   if (trace_)
-    std::fprintf(stderr, "varnholt: <- %s %s %s\n", session.c_str(),
-                 method.c_str(), params.dump().substr(0, 300).c_str());
+    Trace("<-", method, params, session);
   if (method == "Target.targetCreated") {
     OnTargetCreated(params.value("targetInfo", Json::object()));
   } else if (method == "Target.targetInfoChanged") {

@@ -194,6 +194,12 @@ class ChromiumEngine : public cef_engine::Engine {
   cef_engine::FrameId FrameNumber(Browser& browser,
                                   const std::string& frame,
                                   const std::string& session);
+  // One line on stderr for a message that goes out or comes in, with the
+  // time since the first (VARNHOLT_TRACE_PROTOCOL=1).
+  void Trace(const char* direction,
+             const std::string& method,
+             const Json& params,
+             const std::string& session);
   void Post(std::function<void()> task) { tasks_.push_back(std::move(task)); }
   void Send(const std::string& method,
             const Json& params,
