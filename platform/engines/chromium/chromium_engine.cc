@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "platform/base/utf.h"
+#include "platform/core/sandbox_choice.h"
 #include "platform/engines/chromium/browser_process.h"
 #include "platform/engines/chromium/ending_signals.h"
 #include "platform/engines/chromium/net_errors.h"
@@ -28,8 +29,6 @@ using cef_engine::FrameId;
 using cef_engine::kMainFrameId;
 using cef_engine::WindowId;
 
-// The exit code of a browser process that refuses to start (EX_SOFTWARE).
-constexpr int kRefusedExitCode = 70;
 // Chromium's net::ERR_INVALID_URL.
 constexpr int kErrInvalidUrl = -300;
 
@@ -146,33 +145,25 @@ bool ChromiumEngine::Initialize(const cef_engine::InitParams& params,
 
   passed_switches_ = PassedSwitches(params.argv);
   trace_ = EnvironmentIs("VARNHOLT_TRACE_PROTOCOL", "1");
-  // Switching the sandbox off is always somebody's explicit choice; as
-  // root, where Chromium's sandbox cannot work, the program stops instead.
-  const char* unsandboxed_by = nullptr;
-  if (params.no_sandbox)
-    unsandboxed_by = "the no_sandbox setting";
-  else if (params.no_sandbox_switch)
-    unsandboxed_by = "the switch --no-sandbox";
-  else if (EnvironmentIs("VARNHOLT_ALLOW_NO_SANDBOX", "1"))
-    unsandboxed_by = "VARNHOLT_ALLOW_NO_SANDBOX=1";
-  if (unsandboxed_by) {
-    std::fprintf(stderr,
-                 "varnholt: warning: the browser sandbox is OFF (%s): web "
-                 "pages run without the sandbox's protection.\n",
-                 unsandboxed_by);
-    if (std::find(passed_switches_.begin(), passed_switches_.end(),
-                  "--no-sandbox") == passed_switches_.end()) {
-      passed_switches_.push_back("--no-sandbox");
-    }
-  } else if (geteuid() == 0) {
-    std::fprintf(stderr,
-                 "varnholt: refusing to run as root: Chromium's sandbox cannot "
-                 "protect a browser that runs as root. Start it as an "
-                 "ordinary user (for example: runuser -u USER -- ...). To run "
-                 "without the sandbox at your own risk, set "
-                 "VARNHOLT_ALLOW_NO_SANDBOX=1.\n");
-    std::fflush(stderr);
-    std::exit(kRefusedExitCode);
+  // The one rule of the sandbox; Chromium itself has no other way to
+  // switch it off than the switch that the rule passes on.
+  const cef_internal::SandboxChoice sandbox =
+      cef_internal::ChooseSandbox(params.no_sandbox, params.no_sandbox_switch,
+                                  std::string(), geteuid() == 0);
+  switch (sandbox.action) {
+    case cef_internal::SandboxChoice::Action::kRefuse:
+      std::fprintf(stderr, "varnholt: %s\n", sandbox.message.c_str());
+      std::fflush(stderr);
+      std::exit(cef_internal::kRefusedToRunExitCode);
+    case cef_internal::SandboxChoice::Action::kUnsandboxed:
+      std::fprintf(stderr, "varnholt: %s\n", sandbox.message.c_str());
+      if (std::find(passed_switches_.begin(), passed_switches_.end(),
+                    "--no-sandbox") == passed_switches_.end()) {
+        passed_switches_.push_back("--no-sandbox");
+      }
+      break;
+    case cef_internal::SandboxChoice::Action::kSandboxed:
+      break;
   }
 
   // A killed run's profile is swept before this run makes its own.

@@ -33,6 +33,7 @@
 #include "platform/engines/qt/qt_permissions.h"
 #include "platform/engines/qt/qt_print.h"
 #include "platform/engines/qt/qt_process.h"
+#include "platform/core/sandbox_choice.h"
 #include "platform/engines/qt/qt_sandbox.h"
 #include "platform/engines/qt/qt_sign_in.h"
 #include "platform/engines/qt/qt_stopped_page.h"
@@ -63,9 +64,6 @@ using cef_engine::WindowId;
 
 // How long the end of the program waits for print jobs the user started.
 constexpr std::chrono::seconds kPrintJobsAtExit(60);
-
-// The exit code of a browser process that refuses to start (EX_SOFTWARE).
-constexpr int kRefusedExitCode = 70;
 
 // Chromium's net::ERR_ABORTED and net::ERR_INVALID_URL.
 constexpr int kErrAborted = -3;
@@ -155,7 +153,7 @@ bool QtEngine::Initialize(const cef_engine::InitParams& params,
       std::fprintf(stderr, "%s: %s\n", program.c_str(),
                    sandbox.message.c_str());
       std::fflush(stderr);
-      std::exit(kRefusedExitCode);
+      std::exit(cef_internal::kRefusedToRunExitCode);
     case SandboxDecision::Action::kUnsandboxed:
       std::fprintf(stderr, "%s: %s\n", program.c_str(),
                    sandbox.message.c_str());

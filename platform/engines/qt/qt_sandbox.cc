@@ -7,6 +7,7 @@
 
 #include "platform/base/call_record.h"
 #include "platform/cef/cef_command_line.h"
+#include "platform/core/sandbox_choice.h"
 
 namespace qt_engine {
 
@@ -46,36 +47,15 @@ bool ChromiumFlagsHaveNoSandbox() {
 SandboxDecision DecideSandbox(bool no_sandbox,
                               bool no_sandbox_switch,
                               bool as_root) {
-  SandboxDecision decision;
-  const char* reason = nullptr;
-  if (no_sandbox)
-    reason = "the no_sandbox setting";
-  else if (no_sandbox_switch)
-    reason = "the switch --no-sandbox";
-  else if (EnvironmentIs("VARNHOLT_ALLOW_NO_SANDBOX", "1"))
-    reason = "VARNHOLT_ALLOW_NO_SANDBOX=1";
-  else if (EnvironmentHas("QTWEBENGINE_DISABLE_SANDBOX") &&
-           !EnvironmentIs("QTWEBENGINE_DISABLE_SANDBOX", "0"))
-    reason = "QTWEBENGINE_DISABLE_SANDBOX";
+  // Qt's own ways of switching the sandbox off count as choices too.
+  std::string qt_opt_out;
+  if (EnvironmentHas("QTWEBENGINE_DISABLE_SANDBOX") &&
+      !EnvironmentIs("QTWEBENGINE_DISABLE_SANDBOX", "0"))
+    qt_opt_out = "QTWEBENGINE_DISABLE_SANDBOX";
   else if (ChromiumFlagsHaveNoSandbox())
-    reason = "--no-sandbox in QTWEBENGINE_CHROMIUM_FLAGS";
-
-  if (reason) {
-    decision.action = SandboxDecision::Action::kUnsandboxed;
-    decision.message = std::string("warning: the browser sandbox is OFF (") +
-                       reason +
-                       "): web pages run without the sandbox's protection.";
-    return decision;
-  }
-  if (as_root) {
-    decision.action = SandboxDecision::Action::kRefuse;
-    decision.message =
-        "refusing to run as root: Chromium's sandbox cannot protect a "
-        "browser that runs as root. Start it as an ordinary user (for "
-        "example: runuser -u USER -- ...). To run without the sandbox at "
-        "your own risk, set VARNHOLT_ALLOW_NO_SANDBOX=1.";
-  }
-  return decision;
+    qt_opt_out = "--no-sandbox in QTWEBENGINE_CHROMIUM_FLAGS";
+  return cef_internal::ChooseSandbox(no_sandbox, no_sandbox_switch, qt_opt_out,
+                                     as_root);
 }
 
 }  // namespace qt_engine

@@ -6,21 +6,11 @@
 
 #include <string>
 
+#include "platform/core/sandbox_choice.h"
+
 namespace qt_engine {
 
-struct SandboxDecision {
-  enum class Action {
-    // Run with the sandbox.
-    kSandboxed,
-    // Run without the sandbox; whoever started the process asked for it.
-    kUnsandboxed,
-    // Do not run: the sandbox cannot work here and nobody opted out.
-    kRefuse,
-  };
-  Action action = Action::kSandboxed;
-  // What to tell the user on stderr (empty when sandboxed).
-  std::string message;
-};
+using SandboxDecision = cef_internal::SandboxChoice;
 
 // Decides from the framework setting |no_sandbox|, whether the framework's
 // command line has the switch --no-sandbox (|no_sandbox_switch|), whether
