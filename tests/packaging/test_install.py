@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """What `cmake --install` puts on disk: the executable, a menu entry that
 desktop-file-validate accepts, AppStream metadata that appstreamcli accepts,
-and icons of the sizes they claim, drawn from the executable's icon."""
+icons of the sizes they claim, drawn from the executable's icon, and a
+manual page that describes the engine the build links."""
 
 import configparser
 import contextlib
@@ -19,6 +20,7 @@ ROOT = os.path.dirname(os.path.dirname(HERE))
 BUILD = os.environ.get("VARNHOLT_BUILD_DIR") or os.path.join(
     ROOT, "build", "default")
 VERSION = os.environ.get("VARNHOLT_VERSION", "")
+ENGINES = ("chromium", "qt")
 PREFIX = "/usr/local"
 ICON_SIZES = [16, 22, 24, 32, 48, 64, 128, 256]
 # The 32-bit images of resources/varnholt.ico, by size (their index in it).
@@ -34,6 +36,40 @@ EXPECTED_FILES = sorted(
      "share/doc/varnholt/changelog.gz"] +
     ["share/icons/hicolor/%dx%d/apps/varnholt.png" % (s, s)
      for s in ICON_SIZES])
+
+
+def build_engine(build=BUILD):
+    """The engine the build in |build| links: VARNHOLT_ENGINE as ctest
+    passes it, else the build's own VARNHOLT_LINUX_ENGINE, so that a run by
+    hand checks the build it looks at and not a guess."""
+    engine = os.environ.get("VARNHOLT_ENGINE")
+    if not engine:
+        cache = os.path.join(build, "CMakeCache.txt")
+        try:
+            with open(cache, encoding="utf-8") as f:
+                for line in f:
+                    name, _, value = line.strip().partition("=")
+                    if name.partition(":")[0] == "VARNHOLT_LINUX_ENGINE":
+                        engine = value
+        except OSError as error:
+            raise AssertionError("no build to check at %s: %s" %
+                                 (build, error))
+    if engine not in ENGINES:
+        raise AssertionError("the build in %s has the engine %r, not one of "
+                             "%s" % (build, engine, ", ".join(ENGINES)))
+    return engine
+
+
+ENGINE = build_engine()
+
+
+def needed_libraries(binary):
+    """The shared libraries |binary| names as NEEDED."""
+    dynamic = subprocess.run([tool("readelf"), "-d", binary],
+                             capture_output=True, text=True,
+                             check=True).stdout
+    return [line.split("[")[1].rstrip("]") for line in dynamic.splitlines()
+            if "(NEEDED)" in line]
 
 
 def tool(name):
@@ -112,6 +148,44 @@ class InstallTest(unittest.TestCase):
         self.assertEqual(command[1:], ["--url=%u"])
         self.assertEqual(entry["Icon"], "varnholt")
         self.assertEqual(entry["StartupWMClass"], "varnholt")
+
+    def test_executable_links_its_engine_and_no_other(self):
+        libraries = needed_libraries(self.path("bin/varnholt"))
+        qt = [name for name in libraries if name.startswith("libQt")]
+        if ENGINE == "qt":
+            self.assertIn("libQt6WebEngineCore.so.6", libraries)
+        else:
+            # The system's Chromium is started, not linked: nothing of Qt,
+            # which a user of this build need not have.
+            self.assertEqual(qt, [])
+            self.assertIn("libc.so.6", libraries)
+
+    def test_manual_page_renders_cleanly_and_describes_its_engine(self):
+        page = self.path("share/man/man1/varnholt.1.gz")
+        shown = subprocess.run(
+            [tool("man"), "--warnings", "-E", "UTF-8", "-l", page],
+            capture_output=True, text=True,
+            env=dict(os.environ, MANWIDTH="80", LC_ALL="C.UTF-8"))
+        self.assertEqual((shown.returncode, shown.stderr), (0, ""))
+        # Words joined again where man broke them across lines.
+        text = " ".join(re.sub(r"\u2010\n\s*", "", shown.stdout).split())
+        self.assertNotIn("@", text)
+        # What only one engine does is described for that engine alone.
+        engine_texts = {
+            "chromium": ["It runs on the system's own Chromium (the chromium "
+                         "package", "Chromium's print preview",
+                         "Chromium's sign-in dialog", "varnholt/profiles"],
+            "qt": ["It runs on Chromium through Qt WebEngine",
+                   "a bar across the top of its window", "QT_QUICK_BACKEND",
+                   "varnholt/downloads", "--type="],
+        }
+        for engine, phrases in engine_texts.items():
+            for phrase in phrases:
+                with self.subTest(engine=engine, phrase=phrase):
+                    if engine == ENGINE:
+                        self.assertIn(phrase, text)
+                    else:
+                        self.assertNotIn(phrase, text)
 
     def test_appstream_metadata_is_valid_and_names_the_menu_entry(self):
         path = self.path("share/metainfo/net.varnholt.varnholt.metainfo.xml")

@@ -11,6 +11,7 @@ removes what it installed even when it fails.
 
 import glob
 import os
+import re
 import shlex
 import shutil
 import signal
@@ -22,9 +23,13 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "e2e"))
 
-import e2e_support  # noqa: E402
 from test_install import (  # noqa: E402
-    BUILD, desktop_entry, keeping_install_manifest)
+    BUILD, ENGINE, desktop_entry, keeping_install_manifest, needed_libraries)
+
+# The harness reads the engine when it is imported; a run by hand gets the
+# build's own.
+os.environ.setdefault("VARNHOLT_ENGINE", ENGINE)
+import e2e_support  # noqa: E402
 
 INSTALLED = "/usr/bin/varnholt"
 DESKTOP_ENTRY = "/usr/share/applications/varnholt.desktop"
@@ -70,6 +75,15 @@ def depends(control):
             name, _, constraint = item.partition(" ")
             found[name] = constraint.strip("() ")
     return found
+
+
+def package_of(path):
+    """The installed package that ships the file |path|, or None."""
+    answer = subprocess.run(["dpkg", "-S", path], capture_output=True,
+                            text=True)
+    if answer.returncode != 0:
+        return None
+    return answer.stdout.partition(":")[0].strip() or None
 
 
 def owner_of_library(soname, resolved):
@@ -158,6 +172,9 @@ class PackageTest(e2e_support.ShellTestCase):
                 if not line.startswith(" "):
                     key, _, value = line.partition(": ")
                     cls.control[key] = value
+            # The summary and its text, continuation lines joined.
+            cls.description = " ".join(output(
+                ["dpkg-deb", "-f", cls.deb, "Description"]).split())
         except BaseException:
             shutil.rmtree(cls.work, ignore_errors=True)
             raise
@@ -185,20 +202,40 @@ class PackageTest(e2e_support.ShellTestCase):
             capture_output=True, text=True, timeout=240)
         self.assertEqual(lint.returncode, 0, lint.stdout + lint.stderr)
 
-    def test_dependencies_are_the_packages_of_the_linked_libraries(self):
+    def test_description_names_the_engine_it_runs_on(self):
+        self.assertTrue(self.description.startswith(
+            "Use the varnholt service in a window of its own "),
+            self.description)
+        on_chromium = "It runs on the system's own Chromium (the chromium " \
+            "package), which Debian's security updates keep current."
+        on_qt = "on Chromium through Qt WebEngine."
+        self.assertEqual(
+            (on_chromium in self.description, on_qt in self.description),
+            (ENGINE == "chromium", ENGINE == "qt"), self.description)
+
+    def test_dependencies_are_the_engine_and_the_linked_libraries(self):
         unpacked = os.path.join(self.work, "unpacked")
         output(["dpkg-deb", "-x", self.deb, unpacked])
         binary = unpacked + INSTALLED
-        needed = [line.split("[")[1].rstrip("]")
-                  for line in output(["readelf", "-d", binary]).splitlines()
-                  if "(NEEDED)" in line]
+        needed = needed_libraries(binary)
         resolved = {}
         for line in output(["ldd", binary]).splitlines():
             name, arrow, rest = line.strip().partition(" => ")
             if arrow and rest.startswith("/"):
                 resolved[name] = rest.split(" (")[0]
         wanted = depends(self.control)
-        self.assertIn("libqt6webenginecore6", wanted)
+        qt_packages = sorted(name for name in wanted
+                             if name.startswith("libqt"))
+        if ENGINE == "chromium":
+            # Started from PATH, not linked: only the package can bring
+            # it. Any version: Debian's security updates move it on.
+            self.assertEqual(wanted.get("chromium"), "")
+            self.assertEqual(qt_packages, [])
+        else:
+            self.assertIn("libqt6webenginecore6", wanted)
+            # Its own Chromium is inside Qt WebEngine.
+            self.assertNotIn("chromium", wanted)
+        libraries = set()
         for soname in needed:
             with self.subTest(library=soname):
                 self.assertIn(soname, resolved)
@@ -207,6 +244,16 @@ class PackageTest(e2e_support.ShellTestCase):
                 self.assertIn(owner, wanted)
                 # Computed from the library's symbols, so it names a version.
                 self.assertRegex(wanted[owner], r"^>= \S+$")
+                libraries.add(owner)
+        # Nothing more than the libraries' packages and the engine (for Qt
+        # WebEngine, what its libraries' own shlibs name beside them, such
+        # as the package of its helper process).
+        extras = sorted(set(wanted) - libraries)
+        if ENGINE == "chromium":
+            self.assertEqual(extras, ["chromium"])
+        else:
+            self.assertEqual([name for name in extras
+                              if not name.startswith("libqt6")], [])
 
     def test_installed_from_its_menu_entry_runs_and_is_removed_cleanly(self):
         status = package_status()
@@ -241,11 +288,24 @@ class PackageTest(e2e_support.ShellTestCase):
         window = shell.window_named(lambda name: name == "Start")
         self.assertEqual(
             e2e_support.process_info(shell.browser_pid())["exe"], INSTALLED)
+        # The pages run in the engine the package brought: the chromium
+        # package's browser, or the program itself in Qt WebEngine's roles.
+        executables = set(p["exe"] for p in shell.processes())
+        if ENGINE == "chromium":
+            self.assertIn("chromium", [package_of(path)
+                                       for path in executables
+                                       if path != INSTALLED])
+        else:
+            self.assertEqual(executables, {INSTALLED})
         # The task bar puts the window under the menu entry by its class.
+        # (Chromium names the instance after its first page's address.)
         wm_class = output(["xprop", "-display", self.session.display, "-id",
-                        str(window["id"]), "WM_CLASS"])
-        self.assertEqual(shlex.split(wm_class.split("=", 1)[1].replace(
-            ",", " ")), ["varnholt", entry["StartupWMClass"]])
+                           str(window["id"]), "WM_CLASS"])
+        instance, window_class = re.findall(r'"((?:[^"\\]|\\.)*)"',
+                                            wm_class)
+        self.assertEqual(window_class, entry["StartupWMClass"])
+        if ENGINE == "qt":
+            self.assertEqual(instance, "varnholt")
         shell.screenshot("installed")
         self.close_and_expect_exit(shell, [window["id"]])
 
