@@ -10,8 +10,8 @@ watch it through:
 """
 
 from e2e_support.harness import (  # noqa: F401
-    REPORT_BYTES, TEST_USER, Session, ShellTestCase, free_port, main,
-    wait_for)
+    ENGINE, REPORT_BYTES, TEST_USER, Session, ShellTestCase, engines,
+    free_port, main, wait_for)
 from e2e_support.observe import (  # noqa: F401
     DATA_PREFIX, decode_data_page, descendants, error_page, process_info,
     pss_kib)

@@ -39,6 +39,18 @@ RENDERING_VARIABLES = ("QT_QUICK_BACKEND", "QT_XCB_GL_INTEGRATION",
                        "LIBGL_ALWAYS_SOFTWARE")
 # The background of title.html.
 TITLE_PAGE_COLOUR = (238, 238, 255)
+# Which engine the executable under test was built with (CMake's
+# VARNHOLT_LINUX_ENGINE): "chromium" drives the system's Chromium, "qt" is Qt
+# WebEngine. Runs from before the choice existed were all of Qt.
+ENGINE = os.environ.get("VARNHOLT_ENGINE") or "qt"
+ENGINES = ("chromium", "qt")
+if ENGINE not in ENGINES:
+    raise RuntimeError("VARNHOLT_ENGINE=%s: not one of %s" %
+                       (ENGINE, ", ".join(ENGINES)))
+# The system's Chromium (Debian's), which the chromium engine runs: its
+# processes are the run's too.
+SYSTEM_CHROMIUM = os.path.realpath("/usr/lib/chromium/chromium")
+WHITE = (255, 255, 255)
 # The body of /download/report.csv.
 REPORT_BYTES = b"".join(b"row %05d,%s\n" % (i, b"x" * 40) for i in range(4000))
 
@@ -54,6 +66,17 @@ def wait_for(condition, timeout=20.0, interval=0.1, what="condition"):
             raise AssertionError("timed out after %.0f s waiting for %s" %
                                  (timeout, what))
         time.sleep(interval)
+
+
+def engines(*names, instead):
+    """Marks a test (or a test class) as one of the engines |names| only:
+    under any other it is skipped, saying |instead|, what that engine does
+    in its place (e.g. "Chromium draws this dialog itself")."""
+    for name in names:
+        assert name in ENGINES, name
+    return unittest.skipUnless(
+        ENGINE in names, "%s engine only: %s" % (" and ".join(names),
+                                                 instead))
 
 
 def free_port():
@@ -283,8 +306,22 @@ class Run:
                     self.session.binary]
         return min(children) if children else None
 
+    def engine_browser_pid(self):
+        """The engine's browser process: the shell itself with Qt WebEngine;
+        with the chromium engine, the system's Chromium that the shell
+        started (the one without a --type)."""
+        shell = self.browser_pid()
+        if ENGINE == "qt" or shell is None:
+            return shell
+        infos = [observe.process_info(p) for p in observe.descendants(shell)]
+        browsers = [i["pid"] for i in infos
+                    if i and i["exe"] == SYSTEM_CHROMIUM and
+                    not any(a.startswith("--type=") for a in i["argv"])]
+        return min(browsers) if browsers else None
+
     def processes(self):
-        """Every process of the run below the launcher, with its details."""
+        """Every process of the run below the launcher, with its details
+        (Chromium's, which run another executable, included)."""
         infos = [observe.process_info(p)
                  for p in observe.descendants(self.process.pid)]
         return [i for i in infos if i]
@@ -376,6 +413,35 @@ class Run:
                  interval=0.2,
                  what="the page in window 0x%x to be drawn" % window["id"])
 
+    def page_dialog_shown(self, window, name="page-dialog"):
+        """Whether Chromium shows one of its own page dialogs (an alert, the
+        question before leaving...) in |window|: it draws them inside the
+        page, a white box at the top in the middle over the page dimmed."""
+        path = self.screenshot(name)
+        middle = self.pixel_of(path, window["x"] + window["width"] // 2,
+                               window["y"] + 30)
+        corner = self.pixel_of(path, window["x"] + window["width"] - 5,
+                               window["y"] + window["height"] - 5)
+        return middle == WHITE and corner != WHITE
+
+    def wait_page_dialog(self, window, shown=True, timeout=20):
+        """Waits until Chromium's page dialog in |window| is shown (or, with
+        |shown| false, gone)."""
+        wait_for(lambda: self.page_dialog_shown(window) == shown, timeout,
+                 interval=0.2, what="a page dialog %s in window 0x%x" % (
+                     "shown" if shown else "gone", window["id"]))
+
+    def answer_page_dialog(self, window, *keys):
+        """Answers Chromium's page dialog in |window| with |keys|, once it
+        is shown, and waits until it is gone. Chromium ignores the keys
+        that come right after one of its questions appears (so that a
+        page cannot have the user answer it unawares): the keys wait a
+        moment past that."""
+        self.wait_page_dialog(window)
+        time.sleep(1)
+        self.focus_and_keys(window["id"], *keys)
+        self.wait_page_dialog(window, shown=False)
+
     def screenshot(self, name):
         path = os.path.join(self.session.artifacts, name + ".png")
         subprocess.run(["import", "-display", self.session.display, "-window",
@@ -385,7 +451,11 @@ class Run:
     def pixel(self, name, x, y):
         """The colour (r, g, b) of the display at |x|, |y|, from a
         screenshot saved as |name|."""
-        path = self.screenshot(name)
+        return self.pixel_of(self.screenshot(name), x, y)
+
+    @staticmethod
+    def pixel_of(path, x, y):
+        """The colour (r, g, b) at |x|, |y| of the screenshot |path|."""
         channels = ",".join("%%[fx:int(255*p{%d,%d}.%s)]" % (x, y, c)
                             for c in "rgb")
         value = subprocess.run(
@@ -542,16 +612,30 @@ class Session:
         for name in RENDERING_VARIABLES:
             if os.environ.get(name):
                 env[name] = os.environ[name]
-        if devtools:
+        if devtools and ENGINE == "qt":
             self.devtools_port = free_port()
             env["QTWEBENGINE_REMOTE_DEBUGGING"] = "127.0.0.1:%d" % (
                 self.devtools_port)
         return env
 
+    def devtools_switches(self):
+        """The switch that opens remote debugging (on 127.0.0.1, Chromium's
+        default) on a port of its own for the Chromium engine, which passes
+        it on to Chromium."""
+        self.devtools_port = free_port()
+        return ["--remote-debugging-port=%d" % self.devtools_port]
+
     def start(self, *args, devtools=False, env=None):
+        """A run of the shell with |args|; with |devtools|, its pages are
+        seen over remote debugging on self.devtools_port."""
         environment = self.environment(devtools)
         environment.update(env or {})
-        return Run(self, list(args), environment)
+        args = list(args)
+        if devtools and ENGINE == "chromium":
+            # Before a "--", after which everything is the page's.
+            end = args.index("--") if "--" in args else len(args)
+            args[end:end] = self.devtools_switches()
+        return Run(self, args, environment)
 
     def set_x_resources(self, text):
         """Gives the display the X resources |text| (as a desktop's
@@ -630,17 +714,38 @@ class Session:
         with x11_window.Display(self.display) as display:
             display.request_close(window_id)
 
+    def engine_executables(self):
+        """The executables that the processes of a run may run: the shell's,
+        and for the chromium engine the system's Chromium."""
+        if ENGINE == "chromium":
+            return {self.binary, SYSTEM_CHROMIUM}
+        return {self.binary}
+
     def binary_processes(self):
-        """Pids of every process on the machine running this session's
-        copy of the executable."""
+        """Pids of every process on the machine that belongs to this
+        session's runs: its copy of the executable, and the browser's own
+        processes, which run another executable (the system's Chromium,
+        for that engine) and may outlive a shell that was killed. Those
+        are the test user's processes that name the session's folder on
+        their command line (Chromium's helpers all carry the profile's
+        --user-data-dir, which lies in the session's home)."""
         found = []
+        inside = self.work + "/"
         for entry in os.listdir("/proc"):
-            if entry.isdigit():
-                try:
-                    if os.readlink("/proc/%s/exe" % entry) == self.binary:
-                        found.append(int(entry))
-                except OSError:
-                    pass
+            if not entry.isdigit():
+                continue
+            try:
+                if os.readlink("/proc/%s/exe" % entry) == self.binary:
+                    found.append(int(entry))
+                    continue
+                if os.stat("/proc/%s" % entry).st_uid != self.uid:
+                    continue  # runuser, or another user's.
+                with open("/proc/%s/cmdline" % entry, "rb") as f:
+                    argv = f.read().decode(errors="replace").split("\0")
+            except OSError:
+                continue
+            if any(inside in argument for argument in argv[1:]):
+                found.append(int(entry))
         return found
 
     def downloads_dir(self):
