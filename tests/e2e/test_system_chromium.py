@@ -4,10 +4,12 @@ application windows whatever opens them, keys and menus of the browser
 open none of its own, a lost or missing browser ends the program with a
 message, and a run leaves nothing behind, however it ends."""
 
+import json
 import os
 import signal
 import subprocess
 import time
+import urllib.request
 
 import e2e_support
 from e2e_support import wait_for
@@ -62,6 +64,40 @@ class SystemChromiumTest(e2e_support.ShellTestCase):
         run.screenshot("application-windows")
         self.close_and_expect_exit(run, [w["id"] for w in run.windows()])
         self.assert_nothing_left()
+
+    def test_a_frame_that_fails_gets_the_error_page_in_that_frame(self):
+        # Qt WebEngine shows Chromium's own page in a sub-frame; the system
+        # Chromium lets the engine replace it, also in a frame of another
+        # site, which is a page of its own to Chromium.
+        refused = e2e_support.free_port()
+        run = self.start("--url=" + self.session.server.url(
+            "frame-errors.html?port=%d" % refused), devtools=True)
+        window = run.window_named(lambda name: name == "Frames")
+
+        def error_frames():
+            try:
+                with urllib.request.urlopen(
+                        "http://127.0.0.1:%d/json/list" %
+                        self.session.devtools_port, timeout=5) as answer:
+                    targets = json.load(answer)
+            except OSError:
+                return None
+            pages = [t["url"] for t in targets if t["type"] == "page"]
+            frames = [e2e_support.decode_data_page(t["url"]) for t in targets
+                      if t["type"] == "iframe" and
+                      t["url"].startswith(e2e_support.DATA_PREFIX)]
+            return (pages, frames) if len(frames) == 2 else None
+        pages, frames = wait_for(error_frames, what="both frames' error pages")
+        # The page that holds them is untouched.
+        self.assertEqual(len(pages), 1)
+        self.assertIn("frame-errors.html", pages[0])
+        for host in ("127.0.0.1", "localhost"):
+            self.assertTrue(any(
+                "http://%s:%d/missing?a=1&amp;b=%%3C2%%3E" % (host, refused) in
+                frame and "ERR_CONNECTION_REFUSED (-102)" in frame
+                for frame in frames), frames)
+        run.screenshot("frame-errors")
+        self.close_and_expect_exit(run, [window["id"]])
 
     def test_the_profile_is_private_and_goes_with_the_run(self):
         run = self.start("--url=" + self.session.server.url("title.html"))
