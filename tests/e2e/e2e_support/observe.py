@@ -43,6 +43,11 @@ def process_info(pid):
         exe = os.readlink("/proc/%d/exe" % pid)
         with open("/proc/%d/cmdline" % pid, "rb") as f:
             argv = [a.decode() for a in f.read().split(b"\0") if a]
+        if len(argv) == 1 and " --" in argv[0]:
+            # Chromium's helpers rewrite their command line as one string,
+            # its words between spaces (a word with a space of its own is
+            # cut; the tests look for switches).
+            argv = argv[0].split(" ")
         status = {}
         with open("/proc/%d/status" % pid) as f:
             for line in f:
