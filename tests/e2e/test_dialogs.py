@@ -23,6 +23,9 @@ def says(name):
     return name.endswith(" says")
 
 
+@e2e_support.engines("qt", instead="Chromium draws the page's dialogs "
+                     "itself, inside the page's window (test_close and "
+                     "test_bad_input see its leave question and alert)")
 class DialogTest(e2e_support.ShellTestCase):
 
     def open_dialogs_page(self, *switches, query=""):

@@ -92,6 +92,10 @@ class PrivateBus:
             process.wait()
 
 
+@e2e_support.engines("qt", instead="Chromium asks with its own permission "
+                     "prompts, not the shell's permission bar, and takes its "
+                     "fake devices from its own switches, not "
+                     "QTWEBENGINE_CHROMIUM_FLAGS")
 class PermissionTest(e2e_support.ShellTestCase):
 
     def open_page(self, *switches, env=None, path="permissions.html"):

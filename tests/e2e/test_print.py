@@ -39,6 +39,9 @@ def pdf_text(path, timeout=20):
     return wait_for(read, timeout, what="a readable PDF at %s" % path)
 
 
+@e2e_support.engines("qt", instead="Chromium shows its own print preview "
+                     "(Save as PDF) inside the page's window, not the shell's "
+                     "print dialog")
 class PrintTest(e2e_support.ShellTestCase):
 
     @classmethod

@@ -68,6 +68,9 @@ class RenderingTest(e2e_support.ShellTestCase):
         y = window["y"] + (dy if dy >= 0 else window["height"] + dy)
         return x, y
 
+    @e2e_support.engines("qt", instead="Chromium chooses how it draws "
+                         "itself; QT_QUICK_BACKEND means nothing to it (the "
+                         "WebGL test shows the page drawn)")
     def test_every_process_takes_the_same_path_and_the_page_is_drawn(self):
         for chosen in (None, "rhi", "software"):
             with self.subTest(QT_QUICK_BACKEND=chosen), self.one_run(

@@ -109,6 +109,9 @@ class AuthServer:
         self._httpd.server_close()
 
 
+@e2e_support.engines("qt", instead="Chromium asks for the sign-in itself, "
+                     "in its own dialog inside the page's window, not the "
+                     "shell's sign-in dialog")
 class SignInTest(e2e_support.ShellTestCase):
 
     def setUp(self):
