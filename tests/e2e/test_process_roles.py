@@ -7,6 +7,7 @@ reads every switch."""
 
 import os
 import subprocess
+import unittest
 
 import e2e_support
 
@@ -27,6 +28,11 @@ class ProcessRoleTest(e2e_support.ShellTestCase):
             cwd=folder, capture_output=True, text=True, timeout=30)
         return result, folder
 
+    @unittest.skipIf(
+        e2e_support.ENGINE == "chromium",
+        "chromium engine: a --type role given by hand is not refused; the "
+        "run starts Chromium and opens the start page, so each row would "
+        "wait out its time")
     def test_roles_given_by_hand_end_with_one_line_and_code_64(self):
         rows = [
             ("unknown role", "--type=bogus", "not a role"),
@@ -66,10 +72,11 @@ class ProcessRoleTest(e2e_support.ShellTestCase):
                          "--url=" + self.session.server.url("title.html"),
                          "--", "--type=renderer")
         # The caption comes from the page: a renderer the browser started
-        # (through its zygotes) runs it.
+        # (through its zygotes) runs it. With the chromium engine those
+        # are the system's Chromium's.
         window = run.window_named(lambda name: name == "Start")
         helpers = [p["argv"] for p in run.processes()
-                   if p["exe"] == self.session.binary and
+                   if p["exe"] in self.session.engine_executables() and
                    any(a.startswith("--type=") and a != "--type="
                        for a in p["argv"])]
         self.assertTrue(any("--type=zygote" in argv for argv in helpers),

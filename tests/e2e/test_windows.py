@@ -53,6 +53,8 @@ class WindowTest(e2e_support.ShellTestCase):
         self.close_and_expect_exit(run, [window["id"]])
 
     def test_every_process_is_this_executable_and_renderers_are_sandboxed(self):
+        # With the chromium engine the browser and its helpers are the
+        # system's Chromium, below the shell.
         run = self.start("--url=" + self.session.server.url("title.html"),
                          "--use-views")
         window = run.window_named(lambda name: name == "Start")
@@ -63,15 +65,17 @@ class WindowTest(e2e_support.ShellTestCase):
         processes = run.processes()
         self.assertGreaterEqual(len(processes), 3, processes)
         for process in processes:
-            self.assertEqual(process["exe"], self.session.binary, process)
+            self.assertIn(process["exe"], self.session.engine_executables(),
+                          process)
             self.assertEqual(process["uid"], self.session.uid, process)
-        helpers = [p for p in processes if p["pid"] != run.browser_pid()]
+        browsers = {run.browser_pid(), run.engine_browser_pid()}
+        helpers = [p for p in processes if p["pid"] not in browsers]
         self.assertTrue(helpers)
         for helper in helpers:
             self.assertTrue(any(a.startswith("--type=") for a in helper["argv"]),
                             helper)
         browser_levels = len(e2e_support.process_info(
-            run.browser_pid())["nspid"].split())
+            run.engine_browser_pid())["nspid"].split())
         for renderer in renderers:
             # Seccomp filter on, and inside a PID namespace of the sandbox.
             self.assertGreater(len(renderer["nspid"].split()), browser_levels,
