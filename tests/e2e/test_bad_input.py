@@ -151,6 +151,14 @@ class BadInputTest(e2e_support.ShellTestCase):
 
     def test_javascript_url_runs_in_the_blank_page(self):
         run = self.start("--url=javascript:alert(1)", "--use-views")
+        if e2e_support.ENGINE == "chromium":
+            # Chromium draws the alert inside the page's window: closing
+            # that window, as an impatient user would, must end the run.
+            window = run.wait_windows(1)[0]
+            run.wait_page_dialog(window)
+            run.screenshot("javascript-alert")
+            self.close_and_expect_exit(run, [window["id"]])
+            return
         # A page without a host speaks as "This page".
         dialog = run.window_named(lambda name: name == "This page says",
                                   what="the alert")

@@ -63,20 +63,32 @@ class BeforeUnloadTest(e2e_support.ShellTestCase):
         run.wait_caption(window["id"], "Armed")
 
         run.close_window(window["id"])
-        dialog = run.window_named(lambda name: name == "Leave site?",
-                                  what="the leave-or-stay dialog")
-        run.screenshot("beforeunload-dialog")
-        run.focus_and_keys(dialog["id"], "Escape")  # Stay.
+        self.answer(run, window, "stay", "the leave-or-stay dialog")
         run.wait_windows(1)
         time.sleep(1)
         self.assertTrue(run.running())
         self.assertEqual([w["id"] for w in run.windows()], [window["id"]])
 
         run.close_window(window["id"])
-        dialog = run.window_named(lambda name: name == "Leave site?",
-                                  what="the dialog again")
-        run.focus_and_keys(dialog["id"], "alt+l")  # Leave.
+        self.answer(run, window, "leave", "the dialog again")
         self.expect_exit(run)
+
+    def answer(self, run, window, answer, what):
+        """Answers the leave-or-stay question over |window| ("stay" or
+        "leave"): in the shell's dialog window, or with the chromium engine
+        in Chromium's own, inside the page's window, where Leave has the
+        focus."""
+        if e2e_support.ENGINE == "chromium":
+            run.wait_page_dialog(window)
+            run.screenshot("beforeunload-dialog")
+            run.answer_page_dialog(window, "Escape" if answer == "stay"
+                                   else "Return")
+            return
+        dialog = run.window_named(lambda name: name == "Leave site?",
+                                  what=what)
+        run.screenshot("beforeunload-dialog")
+        run.focus_and_keys(dialog["id"], "Escape" if answer == "stay"
+                           else "alt+l")
 
 
 if __name__ == "__main__":

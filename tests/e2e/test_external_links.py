@@ -39,7 +39,10 @@ class ExternalLinkTest(e2e_support.ShellTestCase):
             "--url=" + self.session.server.url("links.html" + query),
             env={"PATH": self.bin + ":/usr/local/bin:/usr/bin:/bin"})
         window = run.window_named(lambda name: name == "Links")
-        return run, window["id"]
+        # The title comes before the first drawing, and keys before it are
+        # dropped.
+        run.wait_drawn(window)
+        return run, window
 
     def opened(self):
         with open(self.log) as f:
@@ -49,70 +52,101 @@ class ExternalLinkTest(e2e_support.ShellTestCase):
         wait_for(lambda: self.opened() == links,
                  what="the links handed on to be %r" % (links,))
 
-    def question(self, run):
+    def question(self, run, window):
+        """Waits for the question whether to open a link in another
+        program: the shell's dialog window, or with the chromium engine
+        Chromium's own, drawn inside the page's |window|."""
+        if e2e_support.ENGINE == "chromium":
+            run.wait_page_dialog(window)
+            return window
         return run.window_named(lambda name: name == QUESTION,
                                 what="the question")
 
+    def answer(self, run, window, answer):
+        """Answers the question over |window| with |answer|: "cancel",
+        "open", or "always" (open, and unasked from now on)."""
+        if e2e_support.ENGINE == "chromium":
+            # Cancel has the focus; the box to always allow comes before
+            # it, Open after it.
+            keys = {"cancel": ["Return"], "open": ["Tab", "Return"],
+                    "always": ["shift+Tab", "space", "Tab", "Tab",
+                               "Return"]}[answer]
+            run.answer_page_dialog(window, *keys)
+            return
+        keys = {"cancel": ["Return"], "open": ["alt+o"],
+                "always": ["alt+a", "alt+o"]}[answer]
+        question = self.question(run, window)
+        run.focus_and_keys(question["id"], *keys)
+        run.wait_window_gone(question["id"])
+
+    def no_question(self, run, window):
+        if e2e_support.ENGINE == "chromium":
+            self.assertFalse(run.page_dialog_shown(window))
+        else:
+            self.assertNotIn(QUESTION, [w["name"] for w in run.windows()])
+
     def test_mail_opens_at_once_other_links_once_the_user_agrees(self):
         run, window = self.start_page()
-        run.focus_and_keys(window, "m")
+        run.focus_and_keys(window["id"], "m")
         self.wait_opened([MAIL])
 
         # Cancel, the default: nothing is handed on. A mail link after it
         # shows that its turn has passed.
-        run.focus_and_keys(window, "c")
-        question = self.question(run)
+        run.focus_and_keys(window["id"], "c")
+        self.question(run, window)
         run.screenshot("question")
-        run.focus_and_keys(question["id"], "Return")
-        run.wait_window_gone(question["id"])
-        run.focus_and_keys(window, "s", "m")  # shell: is never handed on
+        self.answer(run, window, "cancel")
+        run.focus_and_keys(window["id"], "s", "m")  # shell: is never handed on
         self.wait_opened([MAIL, MAIL])
 
         # Open: handed on; asked again next time.
-        run.focus_and_keys(window, "c")
-        run.focus_and_keys(self.question(run)["id"], "alt+o")
+        run.focus_and_keys(window["id"], "c")
+        self.answer(run, window, "open")
         self.wait_opened([MAIL, MAIL, OWN])
-        run.focus_and_keys(window, "c")
-        question = self.question(run)
+        run.focus_and_keys(window["id"], "c")
 
         # Always allow: from now on unasked.
-        run.focus_and_keys(question["id"], "alt+a", "alt+o")
+        self.answer(run, window, "always")
         self.wait_opened([MAIL, MAIL, OWN, OWN])
-        run.focus_and_keys(window, "c")
+        run.focus_and_keys(window["id"], "c")
         self.wait_opened([MAIL, MAIL, OWN, OWN, OWN])
-        self.assertNotIn(QUESTION, [w["name"] for w in run.windows()])
-        self.close_and_expect_exit(run, [window])
+        self.no_question(run, window)
+        self.close_and_expect_exit(run, [window["id"]])
 
     def test_a_window_opened_for_a_link_alone_goes_and_its_opener_asks(self):
         run, window = self.start_page()
-        run.focus_and_keys(window, "w")  # window.open of the mail link
+        run.focus_and_keys(window["id"], "w")  # window.open of the mail link
         self.wait_opened([MAIL])
         run.wait_windows(1)
-        run.focus_and_keys(window, "t")  # a target=_blank link
-        question = self.question(run)
+        run.focus_and_keys(window["id"], "t")  # a target=_blank link
+        self.question(run, window)
         # Over the page that opened it; no empty window is left.
+        names = [QUESTION, "Links"] if e2e_support.ENGINE == "qt" else \
+            ["Links"]
         wait_for(lambda: sorted(w["name"] for w in run.windows()) == sorted(
-            [QUESTION, "Links"]), what="the question and its page alone")
-        run.focus_and_keys(question["id"], "alt+o")
+            names), what="the question and its page alone")
+        self.answer(run, window, "open")
         self.wait_opened([MAIL, OWN])
         run.wait_windows(1)
-        self.close_and_expect_exit(run, [window])
+        self.close_and_expect_exit(run, [window["id"]])
 
     def test_no_link_is_handed_on_without_the_user(self):
         run, window = self.start_page("?unasked")
         # Nothing asked or opened; the key press after it is.
-        run.focus_and_keys(window, "m")
+        run.focus_and_keys(window["id"], "m")
         self.wait_opened([MAIL])
-        self.assertNotIn(QUESTION, [w["name"] for w in run.windows()])
-        self.close_and_expect_exit(run, [window])
+        self.no_question(run, window)
+        self.close_and_expect_exit(run, [window["id"]])
 
     def test_a_long_link_and_closing_the_window_over_the_question(self):
         run, window = self.start_page()
-        run.focus_and_keys(window, "l")
-        question = self.question(run)
-        # Shown cut, the question stays within the screen.
-        self.assertLess(question["width"], 1000)
-        self.close_and_expect_exit(run, [window])
+        run.focus_and_keys(window["id"], "l")
+        question = self.question(run, window)
+        # Shown cut, the question stays within the screen (Chromium's is
+        # inside the page's window).
+        self.assertLess(question["width"], 1000 if e2e_support.ENGINE == "qt"
+                        else 1281)
+        self.close_and_expect_exit(run, [window["id"]])
         self.assertEqual(self.opened(), [])
 
 
