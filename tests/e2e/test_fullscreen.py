@@ -10,6 +10,9 @@ from e2e_support import wait_for
 
 # The virtual display.
 SCREEN = (1280, 1024)
+# A line through the notice about leaving full screen: the shell's lies
+# across the top, Chromium's is a bubble below it.
+NOTICE_Y = 44 if e2e_support.ENGINE == "qt" else 90
 # The colour of the element that goes full screen.
 ELEMENT_COLOUR = (40, 160, 80)
 
@@ -66,12 +69,12 @@ class FullScreenTest(e2e_support.ShellTestCase):
                         run, window_id, "Full screen %dx%d" % SCREEN)
                     self.assertEqual(geometry(shown), (0, 0) + SCREEN)
                     # The notice says how to leave, across the top for a
-                    # few seconds (looked at first), and the element fills
-                    # the screen.
-                    notice = run.pixel("full-screen-notice", SCREEN[0] // 2,
-                                       44)
-                    self.assertTrue(max(notice) < 80,
-                                    "no notice over the page: %r" % (notice,))
+                    # few seconds (looked at first: Chromium's slides in),
+                    # and the element fills the screen.
+                    wait_for(lambda: max(run.pixel(
+                        "full-screen-notice", SCREEN[0] // 2,
+                        NOTICE_Y)) < 80, 3, interval=0.1,
+                        what="the notice over the page")
                     self.assertEqual(run.pixel("full-screen", 100, 500),
                                      ELEMENT_COLOUR)
                     run.focus_and_keys(window_id, leave)

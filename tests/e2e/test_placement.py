@@ -74,8 +74,11 @@ class PlacementTest(e2e_support.ShellTestCase):
     def test_at_a_scale_of_2_every_window_is_whole_on_the_screen(self):
         # Qt's own scale and the desktop's font resolution both double
         # every size: an 800 by 600 Views window would need 1600 by 1200.
-        scales = [("QT_SCALE_FACTOR=2", {"QT_SCALE_FACTOR": "2"}, None),
-                  ("Xft.dpi: 192", {}, "Xft.dpi: 192")]
+        scales = [("Xft.dpi: 192", {}, "Xft.dpi: 192")]
+        if e2e_support.ENGINE == "qt":
+            # Chromium knows nothing of Qt's own scale.
+            scales.insert(0, ("QT_SCALE_FACTOR=2", {"QT_SCALE_FACTOR": "2"},
+                              None))
         for name, env, resources in scales:
             for switches in (["--use-views"], []):
                 with self.subTest(scale=name, switches=switches):
