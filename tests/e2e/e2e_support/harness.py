@@ -726,11 +726,12 @@ class Session:
         session's runs: its copy of the executable, and the browser's own
         processes, which run another executable (the system's Chromium,
         for that engine) and may outlive a shell that was killed. Those
-        are the test user's processes that name the session's folder on
-        their command line (Chromium's helpers all carry the profile's
-        --user-data-dir, which lies in the session's home)."""
+        are the test user's processes with a profile (--user-data-dir) in
+        the session's folder, as Chromium's browser and helpers all have;
+        the helpers a test starts itself there (a message bus...) are
+        not the run's."""
         found = []
-        inside = self.work + "/"
+        profile = "--user-data-dir=" + self.work + "/"
         for entry in os.listdir("/proc"):
             if not entry.isdigit():
                 continue
@@ -741,10 +742,11 @@ class Session:
                 if os.stat("/proc/%s" % entry).st_uid != self.uid:
                     continue  # runuser, or another user's.
                 with open("/proc/%s/cmdline" % entry, "rb") as f:
-                    argv = f.read().decode(errors="replace").split("\0")
+                    # (Chromium's helpers rewrite theirs as one string.)
+                    command_line = f.read().decode(errors="replace")
             except OSError:
                 continue
-            if any(inside in argument for argument in argv[1:]):
+            if profile in command_line:
                 found.append(int(entry))
         return found
 
