@@ -5,8 +5,10 @@ closing both still exits with 0 and leaves no process behind. The window
 whose renderer died says so, in its caption and in place of the page, with
 a Reload button, also when the page was still loading; reloading (the
 button, or F5) brings the page back in a new renderer, and it closes like
-any other (screenshots in the artifacts). Which renderer runs which page is
-asked of the page itself, over remote debugging."""
+any other (screenshots in the artifacts). With the chromium engine
+Chromium's own page says so, and the caption stays the page's. Which
+renderer runs which page is asked of the page itself, over remote
+debugging."""
 
 import os
 import signal
@@ -14,9 +16,16 @@ import signal
 import e2e_support
 from e2e_support import wait_for
 
-STOPPED = " (the page stopped unexpectedly)"
-# The stopped-page panel's background; no test page has it.
-PANEL_GREY = (244, 244, 244)
+# What the caption of a window whose page stopped gets after the page's:
+# the shell's engine says so there; Chromium keeps the page's caption and
+# shows its own page (white, with a Reload button that has the focus).
+STOPPED = (" (the page stopped unexpectedly)" if e2e_support.ENGINE == "qt"
+           else "")
+# The stopped-page panel's background (no test page has it), and a point of
+# the display where it shows, once the window with the stopped page is
+# moved to 480, 400: clear of the other window and of the panel's text.
+PANEL = ((244, 244, 244), (1180, 900)) if e2e_support.ENGINE == "qt" else \
+    (e2e_support.harness.WHITE, (1180, 500))
 
 
 class RendererFaultTest(e2e_support.ShellTestCase):
@@ -72,8 +81,9 @@ class RendererFaultTest(e2e_support.ShellTestCase):
                          sorted([dead["name"] + STOPPED, alive["name"]]))
         # The message stands where the page was (a corner of the window
         # clear of the other one and of the message's text).
-        # (Polled: the window manager moves and Qt repaints in their time.)
-        wait_for(lambda: run.pixel(name, 1180, 900) == PANEL_GREY, 10,
+        # (Polled: the window manager moves and the engine repaints in
+        # their time.)
+        wait_for(lambda: run.pixel(name, *PANEL[1]) == PANEL[0], 10,
                  interval=0.5, what="the stopped-page message")
 
     def test_views_main_renderer_dies_and_the_popup_goes_on(self):
@@ -84,14 +94,17 @@ class RendererFaultTest(e2e_support.ShellTestCase):
         run.focus_and_keys(popup["id"], "space")
         run.wait_caption(popup["id"], "Second title")
 
-        # The Reload button has the focus: Enter presses it.
-        run.focus_and_keys(main["id"], "Return")
+        # The Reload button has the focus: Enter presses it. (Chromium's
+        # loses it when its window loses the focus: F5 reloads there.)
+        run.focus_and_keys(main["id"], "Return" if e2e_support.ENGINE == "qt"
+                           else "F5")
         run.wait_caption(main["id"], "Faulty")
+        # (First the page drawn: Chromium's caption says nothing of it.)
+        wait_for(lambda: run.pixel("views-main-reloaded", *PANEL[1]) !=
+                 PANEL[0], 10, interval=0.5,
+                 what="the page in place of the message")
         self.assertNotEqual(self.renderer_of(run, self.main_page()),
                             main_renderer)
-        wait_for(lambda: run.pixel("views-main-reloaded", 1180, 900) !=
-                 PANEL_GREY, 10, interval=0.5,
-                 what="the page in place of the message")
         self.close_and_expect_exit(run, [main["id"], popup["id"]])
 
     def test_native_popup_renderer_dies_and_the_main_window_goes_on(self):
@@ -122,6 +135,8 @@ class RendererFaultTest(e2e_support.ShellTestCase):
         run, main, popup, main_renderer, _ = self.open_two_windows(
             "--use-views")
         os.kill(main_renderer, signal.SIGKILL)
+        wait_for(lambda: main_renderer not in self.renderers(run),
+                 what="the renderer to go")
         run.wait_caption(main["id"], main["name"] + STOPPED)
         self.close_and_expect_exit(run, [main["id"], popup["id"]])
 
