@@ -52,6 +52,11 @@ HOSTILE_NAMES = [
 ]
 
 
+# The key that saves in the save dialog: Enter in the shell's; Chromium's
+# (GTK's) takes no Enter from here, but its Save button's Alt+S.
+SAVE = "Return" if e2e_support.ENGINE == "qt" else "alt+s"
+
+
 def is_clean_name(name):
     """A plain file name that shows what it is."""
     return ("/" not in name and "\\" not in name and
@@ -122,6 +127,16 @@ class DownloadTest(e2e_support.ShellTestCase):
                 return False
         wait_for(complete, what="%s with the report's bytes" % path)
 
+    def wait_one_new_file(self, folder, before):
+        """Waits until |folder| holds one file that is not in |before|, and
+        no partial one of Chromium's (.crdownload) besides; answers its
+        path."""
+        def found():
+            new = [f for f in self.files_under(folder) if f not in before]
+            return new[0] if len(new) == 1 and not new[0].endswith(
+                ".crdownload") else None
+        return wait_for(found, what="one new file in " + folder)
+
     def make_user_folder(self, path):
         os.makedirs(path, exist_ok=True)
         os.chown(path, self.session.uid, -1)
@@ -131,7 +146,7 @@ class DownloadTest(e2e_support.ShellTestCase):
     def type_into_dialog(self, run, dialog, text):
         run.focus_and_keys(dialog["id"], "ctrl+a")
         run.xdotool("type", "--delay", "10", text)
-        run.xdotool("key", "Return")
+        run.xdotool("key", SAVE)
 
     def test_save_dialog_accept_saves_where_chosen_and_cancel_saves_nothing(self):
         chosen = self.make_user_folder(os.path.join(self.session.work,
@@ -147,7 +162,7 @@ class DownloadTest(e2e_support.ShellTestCase):
         # Accepted as offered: the suggested name in the user's downloads.
         dialog = self.request_download(run, window)
         run.screenshot("save-dialog")
-        run.focus_and_keys(dialog["id"], "Return")
+        run.focus_and_keys(dialog["id"], SAVE)
         self.wait_gone(run, dialog)
         self.wait_file(os.path.join(downloads, "report.csv"))
 
@@ -167,18 +182,21 @@ class DownloadTest(e2e_support.ShellTestCase):
         self.assertEqual(os.listdir(elsewhere), ["copied.csv"])
 
         # A folder the user may not write to: the user is told, and asked
-        # again; cancelling then saves nothing.
+        # again; cancelling then saves nothing. (Chromium tells of it in
+        # its own list of downloads.)
         denied = "/varnholt-e2e-denied.csv"
-        dialog = self.request_download(run, window)
-        self.type_into_dialog(run, dialog, denied)
-        message = run.window_named(lambda name: name == "Download not saved",
-                                   what="the message that it was not saved")
-        run.screenshot("not-saved")
-        run.focus_and_keys(message["id"], "Return")
-        dialog = run.window_named(lambda name: name == "Save File",
-                                  what="the save dialog again")
-        run.focus_and_keys(dialog["id"], "Escape")
-        self.wait_gone(run, dialog)
+        if e2e_support.ENGINE == "qt":
+            dialog = self.request_download(run, window)
+            self.type_into_dialog(run, dialog, denied)
+            message = run.window_named(
+                lambda name: name == "Download not saved",
+                what="the message that it was not saved")
+            run.screenshot("not-saved")
+            run.focus_and_keys(message["id"], "Return")
+            dialog = run.window_named(lambda name: name == "Save File",
+                                      what="the save dialog again")
+            run.focus_and_keys(dialog["id"], "Escape")
+            self.wait_gone(run, dialog)
         self.assertFalse(os.path.exists(denied))
 
         # Cancelled: nothing new anywhere, not even a partial file.
@@ -195,6 +213,8 @@ class DownloadTest(e2e_support.ShellTestCase):
         self.assertEqual(self.files_under(downloads, chosen), before)
         self.assertEqual(self.partial_folders(), [])
 
+    @e2e_support.engines("qt", instead="Chromium's save dialog is GTK's, "
+                         "which asks about an existing file in its own words")
     def test_an_existing_file_is_replaced_only_when_the_user_agrees(self):
         downloads = self.session.downloads_dir()
         self.make_user_folder(downloads)
@@ -206,7 +226,7 @@ class DownloadTest(e2e_support.ShellTestCase):
         window = run.window_named(lambda name: name == "Downloads")
 
         def ask_to_replace(dialog):
-            run.focus_and_keys(dialog["id"], "Return")
+            run.focus_and_keys(dialog["id"], SAVE)
             return run.window_named(
                 lambda name: name == "Save File" and dialog["id"] not in [
                     w["id"] for w in run.windows()],
@@ -229,6 +249,9 @@ class DownloadTest(e2e_support.ShellTestCase):
         self.assertEqual(os.listdir(downloads), ["report.csv"])
         self.close_and_expect_exit(run, [window["id"]])
 
+    @e2e_support.engines("qt", instead="Chromium's own menu has Save as..., "
+                         "which saves the page in the format its dialog "
+                         "chooses")
     def test_save_page_from_the_context_menu_saves_the_page_as_one_file(self):
         downloads = self.session.downloads_dir()
         address = self.session.server.url("download.html")
@@ -246,7 +269,7 @@ class DownloadTest(e2e_support.ShellTestCase):
         self.wait_gone(run, menu, what="the context menu to close")
         dialog = run.window_named(lambda name: name == "Save File",
                                   what="the save dialog")
-        run.focus_and_keys(dialog["id"], "Return")
+        run.focus_and_keys(dialog["id"], SAVE)
         self.wait_gone(run, dialog)
         saved = os.path.join(downloads, "Downloads.mhtml")
         self.addCleanup(lambda: os.path.exists(saved) and os.remove(saved))
@@ -277,10 +300,15 @@ class DownloadTest(e2e_support.ShellTestCase):
                                 os.remove(path))
                 dialog = self.request_download(run, window)
                 run.screenshot("hostile-" + row.replace(" ", "-"))
-                run.focus_and_keys(dialog["id"], "Return")
+                run.focus_and_keys(dialog["id"], SAVE)
                 self.wait_gone(run, dialog)
+                if e2e_support.ENGINE == "chromium":
+                    # Chromium cleans the name its own way: whatever it
+                    # is, one clean name right in the downloads folder.
+                    saved = self.wait_one_new_file(downloads, before)
+                    expected = os.path.basename(saved)
                 self.wait_file(saved)
-                self.assertTrue(is_clean_name(expected))
+                self.assertTrue(is_clean_name(expected), ascii(expected))
                 # Nothing else, anywhere.
                 self.assertEqual(self.everything() - before, {saved})
                 self.assertFalse(os.path.exists(
@@ -314,7 +342,7 @@ class DownloadTest(e2e_support.ShellTestCase):
                     shutil.rmtree(downloads)
                 prepare()
                 dialog = self.request_download(run, window)
-                run.focus_and_keys(dialog["id"], "Return")
+                run.focus_and_keys(dialog["id"], SAVE)
                 self.wait_gone(run, dialog)
                 target = os.path.join(folder, "report.csv")
                 self.wait_file(target)
@@ -323,6 +351,9 @@ class DownloadTest(e2e_support.ShellTestCase):
                     self.assertTrue(os.path.exists(kept))
         self.close_and_expect_exit(run, [window["id"]])
 
+    @e2e_support.engines("qt", instead="Chromium writes the partial file "
+                         "beside the chosen one and tells of a failed "
+                         "download in its own list, not the shell's message")
     def test_a_full_disk_says_not_saved_and_leaves_nothing_there(self):
         if os.geteuid() != 0:
             self.skipTest("mounting a small file system needs root")
@@ -401,13 +432,15 @@ class DownloadTest(e2e_support.ShellTestCase):
         dialog = self.request_download(run, window)
         wait_for(lambda: sorted(w["name"] for w in run.windows()) == [
             "Downloads", "Save File"], what="the new window to go")
-        run.focus_and_keys(dialog["id"], "Return")
+        run.focus_and_keys(dialog["id"], SAVE)
         self.wait_gone(run, dialog)
         wait_for(lambda: os.path.exists(target) and
                  os.path.getsize(target) == size, what="the whole file")
         self.assertEqual(self.partial_files(), [])
         self.close_and_expect_exit(run, [window["id"]])
 
+    @e2e_support.engines("qt", instead="Chromium asks itself, in its own "
+                         "words, before a close cancels a download")
     def test_the_last_window_asks_before_its_close_cancels_a_download(self):
         target = os.path.join(self.session.downloads_dir(), "slow.bin")
         address = self.session.server.url(
@@ -419,7 +452,7 @@ class DownloadTest(e2e_support.ShellTestCase):
                 run = self.start("--url=" + address)
                 window = run.window_named(lambda name: name == "Downloads")
                 dialog = self.request_download(run, window)
-                run.focus_and_keys(dialog["id"], "Return")
+                run.focus_and_keys(dialog["id"], SAVE)
                 self.wait_gone(run, dialog)
 
                 # Keep downloading, the default: the window stays.
@@ -464,6 +497,9 @@ class DownloadTest(e2e_support.ShellTestCase):
                 self.assertEqual(self.files_under(downloads), [])
                 self.assertEqual(self.partial_folders(), [])
 
+    @e2e_support.engines("qt", instead="Chromium keeps a partial file "
+                         "beside the chosen one (.crdownload), not in a "
+                         "folder of the run's own")
     def test_a_killed_run_leaves_partial_files_only_where_the_next_start_removes_them(self):
         downloads = self.session.downloads_dir()
         page = self.session.server.url("download.html?to=/download/slow.bin")
@@ -482,7 +518,7 @@ class DownloadTest(e2e_support.ShellTestCase):
 
         # Accepted, it goes on where it is until it is complete.
         dialog = self.request_download(first, window)
-        first.focus_and_keys(dialog["id"], "Return")
+        first.focus_and_keys(dialog["id"], SAVE)
         self.wait_gone(first, dialog)
         partial = wait_for(self.partial_files, what="the partial file")[0]
         size = os.path.getsize(partial)
