@@ -763,13 +763,10 @@ INSTANTIATE_TEST_SUITE_P(Table,
                          testing::ValuesIn(kPopupRows),
                          test_support::RowName());
 
-// Disabled: an accepted popup whose automatic attachment came before its
-// creation is bound to that session, but the session is never set up
-// (no Page.enable, Network.enable or Target.setAutoAttach) and its page
-// never let run (no Runtime.runIfWaitingForDebugger): OnTargetCreated's
-// popup branch skips PrepareSession when CreateBrowser found the session
-// already, so the popup stays paused before its first load.
-TEST_F(ChromiumEnginePopupTest, DISABLED_AcceptedAttachedFirst) {
+// An accepted popup whose automatic attachment came before its creation
+// is bound to that session, which is set up and its page let run: it was
+// once left paused before its first load.
+TEST_F(ChromiumEnginePopupTest, AcceptedAttachedFirst) {
   CheckPopup({"AcceptedAttachedFirst", true, true});
 }
 

@@ -603,6 +603,7 @@ void ChromiumEngine::OnEvent(const std::string& method,
     OnAttached(session, params);
   } else if (method == "Target.detachedFromTarget") {
     session_targets_.erase(Text(params, "sessionId"));
+    waiting_sessions_.erase(Text(params, "sessionId"));
   } else if (method == "Page.frameNavigated") {
     if (Browser* browser = BrowserOfSession(session))
       OnFrameNavigated(*browser, session,
@@ -703,7 +704,7 @@ void ChromiumEngine::OnTargetCreated(const Json& info) {
     for (const auto& [session, known] : session_targets_) {
       if (known == target && browser->session.empty()) {
         browser->session = session;
-        PrepareSession(session, false);
+        PrepareSession(session, waiting_sessions_.erase(session) > 0);
       }
     }
     // The first window was there before the engine asked to be attached
@@ -726,7 +727,13 @@ void ChromiumEngine::OnTargetCreated(const Json& info) {
       return;
     }
     browser->opener_target = Text(info, "openerId");
-    if (browser->session.empty() && !info.value("attached", false))
+    // Attached before its creation was reported: it waits for the engine.
+    if (!browser->session.empty()) {
+      PrepareSession(browser->session,
+                     waiting_sessions_.erase(browser->session) > 0);
+      return;
+    }
+    if (!info.value("attached", false))
       Send("Target.attachToTarget", {{"targetId", target}, {"flatten", true}});
     return;
   }
@@ -830,6 +837,8 @@ void ChromiumEngine::OnAttached(const std::string& parent_session,
     Browser* browser = BrowserOfTarget(target);
     if (!browser) {
       // Its creation is reported next, and it waits until then.
+      if (waiting)
+        waiting_sessions_.insert(session);
       return;
     }
     if (!browser->session.empty() && browser->session != session) {

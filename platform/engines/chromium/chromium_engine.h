@@ -232,6 +232,9 @@ class ChromiumEngine : public cef_engine::Engine {
   // the browser they belong to.
   std::map<std::string, std::string> session_targets_;
   std::map<std::string, cef_engine::BrowserId> session_browsers_;
+  // Sessions of pages attached before their creation was reported, whose
+  // pages wait for the engine to let them run.
+  std::set<std::string> waiting_sessions_;
   std::map<std::string, Request> requests_;
   std::map<std::string, cef_engine::DownloadId> download_ids_;
   std::map<cef_engine::DownloadId, Download> downloads_;
