@@ -40,20 +40,6 @@ class DialogTest(e2e_support.ShellTestCase):
     def no_dialog(self, run):
         return not any(says(w["name"]) for w in run.windows())
 
-    def open_file_chooser(self, *switches, query="", used=False):
-        """Clicks the file field of upload.html: answers the run, the page's
-        window and the chooser. |used|: a click on the page first, without
-        which Chromium never asks before leaving it."""
-        run = self.start("--url=" + self.session.server.url(
-            "upload.html" + query), *switches)
-        window = run.window_named(lambda name: name == "Upload")
-        if used:
-            run.click(window, dy=450)
-        run.click(window, dy=150)
-        chooser = run.window_named(lambda name: name == "Open File",
-                                   what="the file chooser")
-        return run, window, chooser
-
     def answer(self, run, keys, *more):
         dialog = self.dialog(run)
         run.focus_and_keys(dialog["id"], keys, *more)
@@ -175,44 +161,6 @@ class DialogTest(e2e_support.ShellTestCase):
                 # The first close request ends it.
                 self.close_and_expect_exit(run, [window["id"]])
 
-    def test_closing_a_window_closes_its_file_chooser(self):
-        for switches in [("--use-views",), ()]:
-            with self.subTest(switches=switches):
-                run, window, chooser = self.open_file_chooser(*switches)
-                if switches:
-                    run.screenshot("file-chooser")
-                self.close_and_expect_exit(run, [window["id"]])
-                self.assertNotIn(chooser["id"],
-                                 [w["id"] for w in run.windows()])
-
-        # A page that asks before it is left: the chooser goes, and the
-        # close's own question comes.
-        run, window, chooser = self.open_file_chooser(
-            "--use-views", query="?unload", used=True)
-        run.close_window(window["id"])
-        leave = run.window_named(lambda name: name == "Leave site?",
-                                 what="the leave-or-stay question")
-        run.wait_window_gone(chooser["id"])
-        run.focus_and_keys(leave["id"], "alt+l")
-        self.expect_exit(run)
-
-    def test_the_file_chooser_answers_the_page(self):
-        chosen = os.path.join(self.session.home, "report.txt")
-        with open(chosen, "w") as file:
-            file.write("the report\n")
-        os.chmod(chosen, 0o644)
-        run, window, chooser = self.open_file_chooser(
-            "--use-views", query="?accept=.txt,text/csv")
-        # It opens in the home folder; the name is typed as a user would.
-        run.xdotool("windowfocus", "--sync", chooser["id"])
-        run.xdotool("type", "report.txt")
-        run.xdotool("key", "Return")
-        run.wait_caption(window["id"], "Chose report.txt")
-        self.close_and_expect_exit(run, [window["id"]])
-        # What the file dialog saw went with the program.
-        self.assertFalse(os.path.exists(os.path.join(
-            self.session.home, ".config", "QtProject.conf")))
-
     def test_other_windows_go_on_around_a_dialog(self):
         other = "http://localhost:%d/poll.html" % self.session.server.port
         run, window = self.open_dialogs_page("--use-views",
@@ -241,6 +189,73 @@ class DialogTest(e2e_support.ShellTestCase):
                           if w["id"] == poll["id"]][0] != caption,
                  what="the polling window's title to move on")
         self.close_and_expect_exit(run, [poll["id"]])
+
+
+
+class FileChooserTest(e2e_support.ShellTestCase):
+    """The page's file chooser: the shell's own dialog, or with the
+    chromium engine Chromium's (GTK's)."""
+
+    def open_file_chooser(self, *switches, query="", used=False):
+        """Clicks the file field of upload.html: answers the run, the page's
+        window and the chooser. |used|: a click on the page first, without
+        which Chromium never asks before leaving it."""
+        run = self.start("--url=" + self.session.server.url(
+            "upload.html" + query), *switches)
+        window = run.window_named(lambda name: name == "Upload")
+        if used:
+            run.click(window, dy=450)
+        run.click(window, dy=150)
+        chooser = run.window_named(lambda name: name == "Open File",
+                                   what="the file chooser")
+        return run, window, chooser
+
+    def test_closing_a_window_closes_its_file_chooser(self):
+        for switches in [("--use-views",), ()]:
+            with self.subTest(switches=switches):
+                run, window, chooser = self.open_file_chooser(*switches)
+                if switches:
+                    run.screenshot("file-chooser")
+                self.close_and_expect_exit(run, [window["id"]])
+                self.assertNotIn(chooser["id"],
+                                 [w["id"] for w in run.windows()])
+
+        # A page that asks before it is left: the chooser goes, and the
+        # close's own question comes.
+        run, window, chooser = self.open_file_chooser(
+            "--use-views", query="?unload", used=True)
+        run.close_window(window["id"])
+        if e2e_support.ENGINE == "chromium":
+            # Chromium asks inside the page's window; Leave has the focus.
+            run.wait_page_dialog(window)
+            run.wait_window_gone(chooser["id"])
+            run.answer_page_dialog(window, "Return")
+        else:
+            leave = run.window_named(lambda name: name == "Leave site?",
+                                     what="the leave-or-stay question")
+            run.wait_window_gone(chooser["id"])
+            run.focus_and_keys(leave["id"], "alt+l")
+        self.expect_exit(run)
+
+    def test_the_file_chooser_answers_the_page(self):
+        chosen = os.path.join(self.session.home, "report.txt")
+        with open(chosen, "w") as file:
+            file.write("the report\n")
+        os.chmod(chosen, 0o644)
+        run, window, chooser = self.open_file_chooser(
+            "--use-views", query="?accept=.txt,text/csv")
+        # It opens in the home folder; the name is typed as a user would.
+        run.xdotool("windowfocus", "--sync", chooser["id"])
+        run.xdotool("type", "report.txt")
+        # Chromium's chooser is GTK's, which takes Alt+O for its Open
+        # button (Enter stays in the name it completes).
+        run.xdotool("key", "Return" if e2e_support.ENGINE == "qt"
+                    else "alt+o")
+        run.wait_caption(window["id"], "Chose report.txt")
+        self.close_and_expect_exit(run, [window["id"]])
+        # What the file dialog saw went with the program.
+        self.assertFalse(os.path.exists(os.path.join(
+            self.session.home, ".config", "QtProject.conf")))
 
 
 if __name__ == "__main__":
