@@ -41,7 +41,7 @@ def pdf_text(path, timeout=20):
 
 @e2e_support.engines("qt", instead="Chromium shows its own print preview "
                      "(Save as PDF) inside the page's window, not the shell's "
-                     "print dialog")
+                     "print dialog (ChromiumPrintTest prints through it)")
 class PrintTest(e2e_support.ShellTestCase):
 
     @classmethod
@@ -209,6 +209,65 @@ class PrintTest(e2e_support.ShellTestCase):
         run.window_named(lambda name: re.match(r"Printed 1 after \d+ ms$",
                                                name), what="print() to return")
         self.close_and_expect_exit(run, [window["id"], poll["id"]])
+
+
+
+@e2e_support.engines("chromium", instead="PrintTest drives the shell's own "
+                     "print dialog")
+class ChromiumPrintTest(e2e_support.ShellTestCase):
+    """With the chromium engine, Chromium's print preview (inside the
+    page's window, Save as PDF its only destination here) and then GTK's
+    save dialog write the page as a PDF."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.downloads = cls.session.name_downloads_folder()
+
+    def save_dialog_after_preview(self, run, window):
+        """Presses Save (Enter) in Chromium's preview once it takes it
+        (keys before it is ready go to the page): answers the save dialog
+        that comes."""
+        def saved():
+            run.focus_and_keys(window["id"], "Return")
+            try:
+                return run.window_named(lambda name: name == "Save File", 3,
+                                        what="the save dialog")
+            except AssertionError:
+                return None
+        return wait_for(saved, 30, interval=0, what="the preview to save")
+
+    def test_print_and_ctrl_p_write_the_page_to_a_pdf(self):
+        run = self.start("--url=" + self.session.server.url("print.html"),
+                         "--use-views")
+        window = run.window_named(lambda name: name == TITLE)
+
+        # Ctrl+P: saved as offered, in the downloads folder, named after
+        # the page.
+        run.focus_and_keys(window["id"], "ctrl+p")
+        dialog = self.save_dialog_after_preview(run, window)
+        run.screenshot("ctrl-p-save-dialog")
+        # GTK's Save button takes Alt+S (no Enter from here).
+        run.focus_and_keys(dialog["id"], "alt+s")
+        PrintTest.assert_printed(self, os.path.join(self.downloads, OFFERED))
+
+        # print(): saved where the user types.
+        run.focus_and_keys(window["id"], "p")
+        dialog = self.save_dialog_after_preview(run, window)
+        target = os.path.join(self.session.home, "chosen by hand.pdf")
+        run.focus_and_keys(dialog["id"], "ctrl+a")
+        run.xdotool("type", "--delay", "10", target)
+        # Once more if the first went to the completions the field offers.
+        for attempt in range(2):
+            run.xdotool("key", "alt+s")
+            try:
+                run.wait_window_gone(dialog["id"], 3)
+                break
+            except AssertionError:
+                if attempt:
+                    raise
+        PrintTest.assert_printed(self, target)
+        self.close_and_expect_exit(run, [window["id"]])
 
 
 if __name__ == "__main__":
