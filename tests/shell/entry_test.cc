@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "gmock/gmock.h"
 #include "platform/core/core.h"
 #include "shell/app.h"
 #include "tests/shell/shell_test_support.h"
@@ -375,7 +376,10 @@ TEST_P(LostBrowserTest, LostBrowserEndsTheRunWithTheFrameworksCode) {
   const std::string said = testing::internal::GetCapturedStderr();
 
   EXPECT_EQ(code, cef_internal::kStartFailedExitCode);
-  EXPECT_EQ(said, "varnholt: " + std::string(kLostWhy) + "\n");
+  // The one line the core writes (a sanitizer's own notes may come first).
+  const std::string line = "varnholt: " + std::string(kLostWhy) + "\n";
+  EXPECT_THAT(said, testing::EndsWith(line));
+  EXPECT_EQ(said.find("varnholt: "), said.size() - line.size()) << said;
   // The shell's own quit, once, with its last browser's close.
   EXPECT_EQ(
       CallsAfter("event.BrowserLost",
