@@ -111,7 +111,7 @@ class AuthServer:
 
 @e2e_support.engines("qt", instead="Chromium asks for the sign-in itself, "
                      "in its own dialog inside the page's window, not the "
-                     "shell's sign-in dialog")
+                     "shell's sign-in dialog (ChromiumSignInTest answers it)")
 class SignInTest(e2e_support.ShellTestCase):
 
     def setUp(self):
@@ -249,6 +249,51 @@ class SignInTest(e2e_support.ShellTestCase):
                 window = run.window_named(lambda name: name != "Sign in")
                 run.close_window(window["id"])
                 self.expect_exit(run)
+
+
+
+@e2e_support.engines("chromium", instead="SignInTest answers the shell's "
+                     "own sign-in dialog")
+class ChromiumSignInTest(e2e_support.ShellTestCase):
+    """With the chromium engine Chromium asks for the sign-in in its own
+    dialog inside the page's window: the user's answer reaches the server
+    once and holds for the run, and a cancel shows the server's page."""
+
+    setUp = SignInTest.setUp
+    tearDown = SignInTest.tearDown
+
+    def asked(self, run):
+        window = run.wait_windows(1)[0]
+        run.wait_page_dialog(window)
+        run.screenshot("sign-in-dialog")
+        return window
+
+    def test_the_right_credentials_load_the_page_sent_once(self):
+        run = self.start("--url=" + self.server.url("/staff/"),
+                         "--use-views", devtools=True)
+        window = self.asked(run)
+        # The user name has the focus, Sign in is the default button.
+        run.answer_page_dialog(window, *(
+            ["type:" + USER, "Tab", "type:" + PASSWORD, "Return"]))
+        run.wait_caption(window["id"], "Staff area")
+        self.assertEqual([r[1] for r in self.server.requests()
+                          if r[0] == "/staff/" and r[1] is not None], [RIGHT])
+        # Held for the run: another page of the area opens unasked.
+        page = run.wait_page(lambda url: url.endswith("/staff/"))
+        run.evaluate(page, "location.href = '/staff/2'")
+        run.wait_caption(window["id"], "Staff: /staff/2")
+        self.assertEqual([r[1] for r in self.server.requests()
+                          if r[0] == "/staff/2"], [RIGHT])
+        self.assertFalse(run.page_dialog_shown(window))
+        self.close_and_expect_exit(run, [window["id"]])
+
+    def test_cancel_shows_the_servers_own_page(self):
+        run = self.start("--url=" + self.server.url("/staff/"), "--use-views")
+        window = self.asked(run)
+        run.answer_page_dialog(window, "Escape")
+        run.wait_caption(window["id"], "Sign-in refused")
+        self.assertFalse(any(r[1] for r in self.server.requests()))
+        self.close_and_expect_exit(run, [window["id"]])
 
 
 if __name__ == "__main__":

@@ -399,8 +399,14 @@ class Run:
         self.xdotool("click", button)
 
     def focus_and_keys(self, window_id, *keys):
+        """Focuses the window and presses |keys|; a key "type:TEXT" types
+        TEXT instead."""
         self.xdotool("windowfocus", "--sync", window_id)
-        self.xdotool("key", *keys)
+        for key in keys:
+            if key.startswith("type:"):
+                self.xdotool("type", "--delay", "20", key[len("type:"):])
+            else:
+                self.xdotool("key", key)
 
     def wait_drawn(self, window, colour=TITLE_PAGE_COLOUR, timeout=20):
         """Waits until |window| shows its page's background |colour| near
