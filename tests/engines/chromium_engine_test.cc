@@ -58,6 +58,11 @@ namespace fs = std::filesystem;
 
 constexpr char kFirstPage[] = "data:text/html,%3Ctitle%3Evarnholt%3C/title%3E";
 constexpr char kAppUrl[] = "https://app.example.test/inbox";
+
+// How the engine loads kAppUrl over the blank first page.
+std::string FirstLoad() {
+  return std::string("location.replace(\"") + kAppUrl + "\")";
+}
 // The first page's target and the engine's session on it.
 constexpr char kPage[] = "PAGE-1";
 constexpr char kSession[] = "SESSION-1";
@@ -192,8 +197,10 @@ Json Scenario(std::vector<Json> after_navigate, std::vector<Json> first = {}) {
              {{"frame", {{"id", kPage}, {"url", kAppUrl}}}}, kSession)});
   for (Json& action : after_navigate)
     navigated.push_back(std::move(action));
-  rules.push_back({{"on", "Page.navigate"},
+  // A web address replaces the blank first page from the page itself.
+  rules.push_back({{"on", "Runtime.evaluate"},
                    {"session", kSession},
+                   {"where", {{"expression", FirstLoad()}}},
                    {"then", std::move(navigated)}});
   return rules;
 }
@@ -319,6 +326,10 @@ class ChromiumEngineTest : public testing::Test {
     Set("XDG_CONFIG_HOME", (root_ / "config").string());
     Set("PATH", (root_ / "bin").string() + ":" + Original("PATH"));
     Unset("VARNHOLT_TRACE_PROTOCOL");
+    // The stand-in needs no display, but the engine asks for one before it
+    // starts a browser: a Wayland display it takes on trust.
+    Unset("DISPLAY");
+    Set("WAYLAND_DISPLAY", "wayland-stand-in");
   }
 
   void TearDown() override {
@@ -519,7 +530,7 @@ TEST_F(ChromiumEngineTest, AttachesTheFirstPageAndLoadsTheCoresAddressThere) {
   for (const Json& command : Commands()) {
     const std::string method = command["method"];
     if (method == "Target.setDiscoverTargets" ||
-        method == "Target.attachToTarget" || method == "Page.navigate" ||
+        method == "Target.attachToTarget" || method == "Runtime.evaluate" ||
         method == "Network.enable" || method == "Browser.close" ||
         method == "Browser.setDownloadBehavior" ||
         method == "Target.setAutoAttach") {
@@ -532,16 +543,15 @@ TEST_F(ChromiumEngineTest, AttachesTheFirstPageAndLoadsTheCoresAddressThere) {
                   "browser Target.setAutoAttach",
                   "browser Browser.setDownloadBehavior",
                   "browser Target.attachToTarget", "SESSION-1 Network.enable",
-                  "SESSION-1 Target.setAutoAttach", "SESSION-1 Page.navigate",
-                  "browser Browser.close"));
+                  "SESSION-1 Target.setAutoAttach",
+                  "SESSION-1 Runtime.evaluate", "browser Browser.close"));
   const std::vector<Json> attach = Sent("Target.attachToTarget");
   ASSERT_EQ(attach.size(), 1u);
   EXPECT_EQ(attach[0]["params"],
             Json({{"targetId", kPage}, {"flatten", true}}));
-  const std::vector<Json> navigate = Sent("Page.navigate");
+  const std::vector<Json> navigate = Sent("Runtime.evaluate");
   ASSERT_EQ(navigate.size(), 1u);
-  EXPECT_EQ(navigate[0]["params"],
-            Json({{"url", kAppUrl}, {"frameId", kPage}}));
+  EXPECT_EQ(navigate[0]["params"], Json({{"expression", FirstLoad()}}));
   // Downloads are Chromium's own, and the engine hears of them.
   const std::vector<Json> downloads = Sent("Browser.setDownloadBehavior");
   ASSERT_EQ(downloads.size(), 1u);
@@ -617,7 +627,7 @@ TEST_F(ChromiumEngineTest, SaysOnceForEachCommandThisChromiumDoesNotKnow) {
   EXPECT_EQ(Sent("Target.setAutoAttach").size(), 2u);
   // A missing command is no lost browser: the page went on loading.
   EXPECT_THAT(observer_.lost, IsEmpty());
-  EXPECT_EQ(Sent("Page.navigate").size(), 1u);
+  EXPECT_EQ(Sent("Runtime.evaluate").size(), 1u);
 }
 
 // ------------------------------------------------------------ Load errors
@@ -884,8 +894,11 @@ TEST_P(ChromiumEngineStrayTargetTest, IsClosedAtOnce) {
                 return command["params"].value("targetId", "") == "PAGE-STRAY";
               }))));
   std::vector<std::string> opened;
-  for (const Json& command : Sent("Runtime.evaluate", kSession))
-    opened.push_back(command["params"].value("expression", ""));
+  for (const Json& command : Sent("Runtime.evaluate", kSession)) {
+    const std::string expression = command["params"].value("expression", "");
+    if (expression != FirstLoad())
+      opened.push_back(expression);
+  }
   if (row.reopened) {
     EXPECT_THAT(opened,
                 ElementsAre(std::string("void window.open(\"") + row.url +

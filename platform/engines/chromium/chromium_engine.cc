@@ -50,10 +50,23 @@ constexpr char kWindowsStayApplicationWindows[] = R"js((() => {
     const text = features === undefined || features === null ? "" : String(features);
     return text.trim() === "" ? "popup" : text + ",popup";
   };
+  // A link for another program (mailto:, tel:, ...) opens no window of
+  // its own: the browser hands it on from the page, which stays.
+  const web = /^(https?|file|data|blob|about|javascript):/i;
   window.open = function(url, target, features) {
     const self = this === undefined || this === null ? window : this;
-    return open.call(self, url === undefined ? "" : url,
-                     target === undefined ? "_blank" : target, popup(features));
+    const address = url === undefined ? "" : String(url);
+    let resolved = address;
+    try {
+      resolved = new URL(address, document.baseURI).href;
+    } catch (error) {
+    }
+    if (address !== "" && !web.test(resolved)) {
+      self.location.assign(resolved);
+      return null;
+    }
+    return open.call(self, address, target === undefined ? "_blank" : target,
+                     popup(features));
   };
   addEventListener("click", (event) => {
     if (event.defaultPrevented || event.button !== 0 || event.ctrlKey ||
@@ -78,10 +91,6 @@ constexpr char kWindowsStayApplicationWindows[] = R"js((() => {
     open.call(window, link.href, "_blank", features.join(","));
   });
 })();)js";
-
-// Above a tab, Chromium's browser window has its tab strip and toolbar,
-// some 87 CSS pixels at a scale of 1; an application window has none.
-constexpr double kTabChromeHeight = 30;
 
 // How long the end of the program waits for the browser to close.
 constexpr std::chrono::seconds kCloseWait(10);
@@ -139,6 +148,10 @@ bool ChromiumEngine::Initialize(const cef_engine::InitParams& params,
   std::string error;
   launcher_ = chromium_engine::FindBrowser(&error);
   if (launcher_.empty()) {
+    std::fprintf(stderr, "varnholt: %s\n", error.c_str());
+    return false;
+  }
+  if (!CanReachDisplay(&error)) {
     std::fprintf(stderr, "varnholt: %s\n", error.c_str());
     return false;
   }
@@ -726,15 +739,14 @@ void ChromiumEngine::OnTargetCreated(const Json& info) {
       Send("Target.closeTarget", {{"targetId", target}});
       return;
     }
-    browser->opener_target = Text(info, "openerId");
     // Attached before its creation was reported: it waits for the engine.
+    // Otherwise the automatic attachment comes next, with the popup
+    // waiting: a second session of the engine's own would let it run
+    // before the engine has set it up.
     if (!browser->session.empty()) {
       PrepareSession(browser->session,
                      waiting_sessions_.erase(browser->session) > 0);
-      return;
     }
-    if (!info.value("attached", false))
-      Send("Target.attachToTarget", {{"targetId", target}, {"flatten", true}});
     return;
   }
   // A tab or browser window of the browser's own that a key or menu entry
@@ -757,42 +769,6 @@ void ChromiumEngine::OnTargetCreated(const Json& info) {
           {"userGesture", true}},
          host->session);
   }
-}
-
-void ChromiumEngine::CheckWindowKind(Browser& browser) {
-  // A page that got past the script that asks for popups (it stopped a
-  // link's click before the window saw it, say) gets a tab of a browser
-  // window: an application window takes its place. Chromium's popups show
-  // their page in the whole window, its tabs below a tab strip and a
-  // toolbar; the page's own view of it (window.locationbar) does not say
-  // which for a popup without an opener.
-  browser.window_kind_checked = true;
-  const BrowserId id = browser.id;
-  Send("Runtime.evaluate",
-       {{"expression", "window.outerHeight - window.innerHeight"},
-        {"returnByValue", true}},
-       browser.session, [this, id](const Json& result, const Json* error) {
-         Browser* browser = FindBrowser(id);
-         if (error || !browser || browser->gone || browser->destroyed)
-           return;
-         const Json value =
-             result.value("result", Json::object()).value("value", Json());
-         if (!value.is_number() || value.get<double>() < kTabChromeHeight)
-           return;
-         Browser* opener = BrowserOfTarget(browser->opener_target);
-         if (!opener || opener->gone || opener->session.empty())
-           opener = nullptr;
-         const std::string url =
-             browser->address.empty() ? browser->url : browser->address;
-         Send("Target.closeTarget", {{"targetId", browser->target}});
-         if (!opener || !IsWebAddress(url))
-           return;
-         Send("Runtime.evaluate",
-              {{"expression", "void window.open(" + Json(url).dump() +
-                                  ", '_blank', 'popup,noopener')"},
-               {"userGesture", true}},
-              opener->session);
-       });
 }
 
 void ChromiumEngine::OnTargetInfoChanged(const Json& info) {
@@ -891,11 +867,37 @@ void ChromiumEngine::PrepareSession(const std::string& session, bool waiting) {
     const std::string url = std::move(browser->url);
     browser->url.clear();
     browser->bootstrapping = false;
-    LoadUrl(browser->id, kMainFrameId, url);
-    browser->reset_history = true;
+    ReplaceFirstPage(*browser, url);
   }
   if (waiting)
     Send("Runtime.runIfWaitingForDebugger", Json::object(), session);
+}
+
+void ChromiumEngine::ReplaceFirstPage(Browser& browser,
+                                      const std::string& url) {
+  // Chromium captions a window whose page is on its way with the address
+  // it loads, and a native window is captioned "varnholt" until its page
+  // has a title of its own. The blank page hands itself over to a web
+  // address, as a link would, keeping its caption meanwhile and leaving no
+  // entry of its own in the history. Other addresses (files, those a page
+  // may not open) the browser loads as the user's.
+  if (url.compare(0, 7, "http://") != 0 && url.compare(0, 8, "https://") != 0) {
+    LoadUrl(browser.id, kMainFrameId, url);
+    browser.reset_history = true;
+    return;
+  }
+  const BrowserId id = browser.id;
+  Send("Runtime.evaluate",
+       {{"expression", "location.replace(" + Json(url).dump() + ")"}},
+       browser.session, [this, id, url](const Json& result, const Json* error) {
+         if (!error && !result.contains("exceptionDetails"))
+           return;
+         Browser* browser = FindBrowser(id);
+         if (!browser || browser->gone)
+           return;
+         LoadUrl(id, kMainFrameId, url);
+         browser->reset_history = true;
+       });
 }
 
 void ChromiumEngine::OnFrameNavigated(Browser& browser,

@@ -115,10 +115,6 @@ class ChromiumEngine : public cef_engine::Engine {
     std::string url;
     std::u16string title;
     std::string address;
-    // A popup's opener's page target, and whether its window has been
-    // seen to be a popup's rather than a tab's.
-    std::string opener_target;
-    bool window_kind_checked = false;
     // Chromium's window of the page (0 until asked).
     int window_id = 0;
     std::map<std::string, Frame> frames;
@@ -168,9 +164,8 @@ class ChromiumEngine : public cef_engine::Engine {
   void EndOnSignal();
   void OnTargetCreated(const Json& info);
   void OnTargetInfoChanged(const Json& info);
-  // Replaces a popup that Chromium opened as a tab by an application
-  // window on its address.
-  void CheckWindowKind(Browser& browser);
+  // Loads the core's address over the blank first page of |browser|.
+  void ReplaceFirstPage(Browser& browser, const std::string& url);
   void OnTargetGone(const std::string& target);
   void OnAttached(const std::string& session, const Json& info);
   // Sets up a new session: the domains whose events the engine reads,
