@@ -59,10 +59,6 @@ namespace fs = std::filesystem;
 constexpr char kFirstPage[] = "data:text/html,%3Ctitle%3Evarnholt%3C/title%3E";
 constexpr char kAppUrl[] = "https://app.example.test/inbox";
 
-// How the engine loads kAppUrl over the blank first page.
-std::string FirstLoad() {
-  return std::string("location.replace(\"") + kAppUrl + "\")";
-}
 // The first page's target and the engine's session on it.
 constexpr char kPage[] = "PAGE-1";
 constexpr char kSession[] = "SESSION-1";
@@ -197,10 +193,8 @@ Json Scenario(std::vector<Json> after_navigate, std::vector<Json> first = {}) {
              {{"frame", {{"id", kPage}, {"url", kAppUrl}}}}, kSession)});
   for (Json& action : after_navigate)
     navigated.push_back(std::move(action));
-  // A web address replaces the blank first page from the page itself.
-  rules.push_back({{"on", "Runtime.evaluate"},
+  rules.push_back({{"on", "Page.navigate"},
                    {"session", kSession},
-                   {"where", {{"expression", FirstLoad()}}},
                    {"then", std::move(navigated)}});
   return rules;
 }
@@ -530,7 +524,7 @@ TEST_F(ChromiumEngineTest, AttachesTheFirstPageAndLoadsTheCoresAddressThere) {
   for (const Json& command : Commands()) {
     const std::string method = command["method"];
     if (method == "Target.setDiscoverTargets" ||
-        method == "Target.attachToTarget" || method == "Runtime.evaluate" ||
+        method == "Target.attachToTarget" || method == "Page.navigate" ||
         method == "Network.enable" || method == "Browser.close" ||
         method == "Browser.setDownloadBehavior" ||
         method == "Target.setAutoAttach") {
@@ -543,15 +537,16 @@ TEST_F(ChromiumEngineTest, AttachesTheFirstPageAndLoadsTheCoresAddressThere) {
                   "browser Target.setAutoAttach",
                   "browser Browser.setDownloadBehavior",
                   "browser Target.attachToTarget", "SESSION-1 Network.enable",
-                  "SESSION-1 Target.setAutoAttach",
-                  "SESSION-1 Runtime.evaluate", "browser Browser.close"));
+                  "SESSION-1 Target.setAutoAttach", "SESSION-1 Page.navigate",
+                  "browser Browser.close"));
   const std::vector<Json> attach = Sent("Target.attachToTarget");
   ASSERT_EQ(attach.size(), 1u);
   EXPECT_EQ(attach[0]["params"],
             Json({{"targetId", kPage}, {"flatten", true}}));
-  const std::vector<Json> navigate = Sent("Runtime.evaluate");
+  const std::vector<Json> navigate = Sent("Page.navigate");
   ASSERT_EQ(navigate.size(), 1u);
-  EXPECT_EQ(navigate[0]["params"], Json({{"expression", FirstLoad()}}));
+  EXPECT_EQ(navigate[0]["params"],
+            Json({{"url", kAppUrl}, {"frameId", kPage}}));
   // Downloads are Chromium's own, and the engine hears of them.
   const std::vector<Json> downloads = Sent("Browser.setDownloadBehavior");
   ASSERT_EQ(downloads.size(), 1u);
@@ -627,7 +622,7 @@ TEST_F(ChromiumEngineTest, SaysOnceForEachCommandThisChromiumDoesNotKnow) {
   EXPECT_EQ(Sent("Target.setAutoAttach").size(), 2u);
   // A missing command is no lost browser: the page went on loading.
   EXPECT_THAT(observer_.lost, IsEmpty());
-  EXPECT_EQ(Sent("Runtime.evaluate").size(), 1u);
+  EXPECT_EQ(Sent("Page.navigate").size(), 1u);
 }
 
 // ------------------------------------------------------------ Load errors
@@ -894,11 +889,8 @@ TEST_P(ChromiumEngineStrayTargetTest, IsClosedAtOnce) {
                 return command["params"].value("targetId", "") == "PAGE-STRAY";
               }))));
   std::vector<std::string> opened;
-  for (const Json& command : Sent("Runtime.evaluate", kSession)) {
-    const std::string expression = command["params"].value("expression", "");
-    if (expression != FirstLoad())
-      opened.push_back(expression);
-  }
+  for (const Json& command : Sent("Runtime.evaluate", kSession))
+    opened.push_back(command["params"].value("expression", ""));
   if (row.reopened) {
     EXPECT_THAT(opened,
                 ElementsAre(std::string("void window.open(\"") + row.url +

@@ -867,37 +867,11 @@ void ChromiumEngine::PrepareSession(const std::string& session, bool waiting) {
     const std::string url = std::move(browser->url);
     browser->url.clear();
     browser->bootstrapping = false;
-    ReplaceFirstPage(*browser, url);
+    LoadUrl(browser->id, kMainFrameId, url);
+    browser->reset_history = true;
   }
   if (waiting)
     Send("Runtime.runIfWaitingForDebugger", Json::object(), session);
-}
-
-void ChromiumEngine::ReplaceFirstPage(Browser& browser,
-                                      const std::string& url) {
-  // Chromium captions a window whose page is on its way with the address
-  // it loads, and a native window is captioned "varnholt" until its page
-  // has a title of its own. The blank page hands itself over to a web
-  // address, as a link would, keeping its caption meanwhile and leaving no
-  // entry of its own in the history. Other addresses (files, those a page
-  // may not open) the browser loads as the user's.
-  if (url.compare(0, 7, "http://") != 0 && url.compare(0, 8, "https://") != 0) {
-    LoadUrl(browser.id, kMainFrameId, url);
-    browser.reset_history = true;
-    return;
-  }
-  const BrowserId id = browser.id;
-  Send("Runtime.evaluate",
-       {{"expression", "location.replace(" + Json(url).dump() + ")"}},
-       browser.session, [this, id, url](const Json& result, const Json* error) {
-         if (!error && !result.contains("exceptionDetails"))
-           return;
-         Browser* browser = FindBrowser(id);
-         if (!browser || browser->gone)
-           return;
-         LoadUrl(id, kMainFrameId, url);
-         browser->reset_history = true;
-       });
 }
 
 void ChromiumEngine::OnFrameNavigated(Browser& browser,
@@ -935,6 +909,11 @@ void ChromiumEngine::OnLoadingFailed(const std::string& session,
   if (!browser || browser->gone)
     return;
   const std::string error_text = Text(params, "errorText");
+  // A server's sign-in question ends its first request so in the protocol,
+  // while Chromium asks the user and then loads the page (or, cancelled,
+  // the server's own answer): no failed load.
+  if (error_text == "net::ERR_INVALID_AUTH_CREDENTIALS")
+    return;
   const int code = params.value("canceled", false) ? kNetErrorAborted
                                                    : NetErrorCode(error_text);
   const FrameId frame = FrameNumber(*browser, request.frame, request.session);

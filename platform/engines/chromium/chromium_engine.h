@@ -164,8 +164,6 @@ class ChromiumEngine : public cef_engine::Engine {
   void EndOnSignal();
   void OnTargetCreated(const Json& info);
   void OnTargetInfoChanged(const Json& info);
-  // Loads the core's address over the blank first page of |browser|.
-  void ReplaceFirstPage(Browser& browser, const std::string& url);
   void OnTargetGone(const std::string& target);
   void OnAttached(const std::string& session, const Json& info);
   // Sets up a new session: the domains whose events the engine reads,
