@@ -1,7 +1,10 @@
 // The least a Qt WebEngine program can do to show a page: one view whose
 // caption follows the page title, popups in views of their own, and the
 // same off-the-record profile that varnholt uses.
-// Usage: bare_window URL [WIDTH HEIGHT]   (800 by 600 if not given)
+// Usage: bare_window URL [WIDTH HEIGHT [asked]]   (800 by 600 if not given)
+// With "asked" a popup opens at the size its page asks for, as varnholt's
+// native windows do; otherwise at the first window's size, as its Views
+// windows do.
 
 #include <QApplication>
 #include <QWebEngineNewWindowRequest>
@@ -13,6 +16,7 @@
 namespace {
 
 QSize g_size(800, 600);
+bool g_asked_size = false;
 
 QWebEngineView* NewView(QWebEngineProfile* profile) {
   auto* view = new QWebEngineView();
@@ -26,6 +30,9 @@ QWebEngineView* NewView(QWebEngineProfile* profile) {
   QObject::connect(view->page(), &QWebEnginePage::newWindowRequested, view,
                    [profile](QWebEngineNewWindowRequest& request) {
                      QWebEngineView* popup = NewView(profile);
+                     const QSize asked = request.requestedGeometry().size();
+                     if (g_asked_size && !asked.isEmpty())
+                       popup->resize(asked);
                      request.openIn(popup->page());
                      popup->show();
                    });
@@ -37,10 +44,12 @@ QWebEngineView* NewView(QWebEngineProfile* profile) {
 int main(int argc, char** argv) {
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication application(argc, argv);
-  if (argc != 2 && argc != 4)
+  if (argc < 2 || argc == 3 || argc > 5)
     return 2;
-  if (argc == 4)
+  if (argc >= 4)
     g_size = QSize(atoi(argv[2]), atoi(argv[3]));
+  if (argc == 5)
+    g_asked_size = QString::fromLocal8Bit(argv[4]) == "asked";
   // Off the record, as varnholt's: nothing on disk.
   auto* profile = new QWebEngineProfile(&application);
   QWebEngineView* view = NewView(profile);
