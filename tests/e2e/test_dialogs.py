@@ -210,6 +210,9 @@ class FileChooserTest(e2e_support.ShellTestCase):
                                    what="the file chooser")
         return run, window, chooser
 
+    @e2e_support.engines("qt", instead="Chromium keeps its file chooser open "
+                         "until it is answered, and asks its leave question "
+                         "after it")
     def test_closing_a_window_closes_its_file_chooser(self):
         for switches in [("--use-views",), ()]:
             with self.subTest(switches=switches):

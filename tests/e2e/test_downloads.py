@@ -416,6 +416,9 @@ class DownloadTest(e2e_support.ShellTestCase):
         self.wait_gone(run, dialog)
         self.close_and_expect_exit(run, [poller["id"], window["id"]])
 
+    @e2e_support.engines("qt", instead="Chromium's save dialog belongs to "
+                         "the new window the download began in, which stays "
+                         "until the dialog is answered")
     def test_a_download_in_a_new_window_leaves_no_empty_window(self):
         # A link that opens its download in a new window (target=_blank)
         # would leave that window empty: it goes by itself, as in browsers,
@@ -478,6 +481,9 @@ class DownloadTest(e2e_support.ShellTestCase):
                 self.assertFalse(os.path.exists(target))
                 self.assertEqual(self.partial_folders(), [])
 
+    @e2e_support.engines("qt", instead="Chromium opens its save dialog for "
+                         "each download and keeps the window until each is "
+                         "answered")
     def test_close_button_ends_a_window_that_downloads_without_end(self):
         downloads = self.session.downloads_dir()
         for hosting in ([], ["--use-views"]):

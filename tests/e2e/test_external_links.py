@@ -130,6 +130,8 @@ class ExternalLinkTest(e2e_support.ShellTestCase):
         run.wait_windows(1)
         self.close_and_expect_exit(run, [window["id"]])
 
+    @e2e_support.engines("qt", instead="Chromium asks its own question for a "
+                         "link that a page opens without the user")
     def test_no_link_is_handed_on_without_the_user(self):
         run, window = self.start_page("?unasked")
         # Nothing asked or opened; the key press after it is.

@@ -52,6 +52,9 @@ class FullScreenTest(e2e_support.ShellTestCase):
                 ("views window", ["--use-views"], False),
                 ("native window under a window manager", [], True)]
         for row, switches, managed in rows:
+            # Chromium takes the screen through the window manager only.
+            if e2e_support.ENGINE == "chromium" and not managed:
+                continue
             with self.subTest(row):
                 if managed:
                     manager = self.session.start_window_manager()
@@ -90,6 +93,8 @@ class FullScreenTest(e2e_support.ShellTestCase):
                     manager.terminate()
                     manager.wait()
 
+    @e2e_support.engines("qt", instead="Chromium's own full screen, whose "
+                         "Esc a page cannot take, needs a window manager")
     def test_a_page_that_takes_every_key_cannot_keep_the_screen(self):
         run, window_id = self.start_page(query="?cling")
         run.focus_and_keys(window_id, "f")

@@ -44,6 +44,8 @@ class PlacementTest(e2e_support.ShellTestCase):
         run.screenshot("native-popup-sized")
         self.close_and_expect_exit(run, [popup["id"], opener["id"]])
 
+    @e2e_support.engines("qt", instead="Chromium places and sizes the "
+                         "popups a page asks for itself, as a browser does")
     def test_native_popup_is_kept_whole_on_the_screen(self):
         cases = [
             # Past the right and bottom edges: moved back.
@@ -66,11 +68,18 @@ class PlacementTest(e2e_support.ShellTestCase):
     def test_views_popup_stays_800_by_600_whatever_the_page_asked(self):
         run, opener, popup = self.open_popup(
             "left=200,top=150,width=500,height=600", "--use-views")
-        # Centred on the screen, as its opener.
-        self.assertEqual(geometry(popup), (240, 212, 800, 600))
+        if e2e_support.ENGINE == "chromium":
+            # Chromium places the popup where the page asked; its size is
+            # the Views window's.
+            self.assertEqual(geometry(popup)[2:], (800, 600))
+        else:
+            # Centred on the screen, as its opener.
+            self.assertEqual(geometry(popup), (240, 212, 800, 600))
         self.assertEqual(popup["name"], "Sized 800x600")
         self.close_and_expect_exit(run, [popup["id"], opener["id"]])
 
+    @e2e_support.engines("qt", instead="Chromium scales its windows by its "
+                         "own reading of the desktop's scale")
     def test_at_a_scale_of_2_every_window_is_whole_on_the_screen(self):
         # Qt's own scale and the desktop's font resolution both double
         # every size: an 800 by 600 Views window would need 1600 by 1200.

@@ -11,6 +11,16 @@ TITLES = ["Second title", "Tom & Jerry <b>not bold</b> [*]",
 SCREEN = (1280, 1024)
 
 
+def first_caption(name):
+    """A native window's caption before its page has a title: "varnholt",
+    or with the system Chromium, which captions a window with the address
+    it is loading (or, before, by the blank first page's address) and lets
+    nobody else caption it, a caption that names the one or the other."""
+    if e2e_support.ENGINE == "chromium":
+        return "varnholt" in name or "title.html" in name
+    return name == "varnholt"
+
+
 class WindowTest(e2e_support.ShellTestCase):
 
     def type_through_titles(self, run, window):
@@ -33,7 +43,7 @@ class WindowTest(e2e_support.ShellTestCase):
     def test_native_window_starts_as_varnholt_at_a_default_size(self):
         # The page comes late, so the window is seen before its title.
         run = self.start("--url=" + self.session.server.url("slow/title.html"))
-        window = run.window_named(lambda name: name == "varnholt")
+        window = run.window_named(first_caption)
         self.assertTrue(SCREEN[0] // 2 <= window["width"] <= SCREEN[0] and
                         SCREEN[1] // 2 <= window["height"] <= SCREEN[1],
                         "default size %dx%d" % (window["width"],
@@ -47,7 +57,7 @@ class WindowTest(e2e_support.ShellTestCase):
         # follows the page's title as a Chrome window does.
         run = self.start("--url=" + self.session.server.url("slow/title.html"),
                          "--enable-chrome-runtime")
-        window = run.window_named(lambda name: name == "varnholt")
+        window = run.window_named(first_caption)
         run.wait_caption(window["id"], "Start")
         self.type_through_titles(run, window)
         self.close_and_expect_exit(run, [window["id"]])

@@ -81,6 +81,12 @@ constexpr char kWindowsStayApplicationWindows[] = R"js((() => {
     const target = link.getAttribute("target") ?? (base ? base.target : "");
     if (target.toLowerCase() !== "_blank")
       return;
+    if (!web.test(link.href)) {
+      // A link for another program opens no window either.
+      event.preventDefault();
+      location.assign(link.href);
+      return;
+    }
     const rel = (link.rel || "").toLowerCase().split(/\s+/);
     const features = ["popup"];
     if (!rel.includes("opener"))
