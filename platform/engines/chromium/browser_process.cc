@@ -1,19 +1,23 @@
 #include "platform/engines/chromium/browser_process.h"
 
+#include <dirent.h>
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <thread>
 
@@ -305,6 +309,71 @@ int WaitForExit(pid_t pid, std::chrono::milliseconds timeout) {
     if (std::chrono::steady_clock::now() >= deadline)
       return -1;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+void AdoptOrphanedHelpers() {
+  prctl(PR_SET_CHILD_SUBREAPER, 1);
+}
+
+namespace {
+
+// The processes whose parent is this one, from /proc.
+std::vector<pid_t> Children() {
+  std::vector<pid_t> children;
+  DIR* proc = opendir("/proc");
+  if (!proc)
+    return children;
+  const pid_t self = getpid();
+  while (dirent* entry = readdir(proc)) {
+    const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
+    if (pid <= 0)
+      continue;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)),
+                     std::istreambuf_iterator<char>());
+    // pid (comm) state ppid ...: the name may hold spaces and parentheses.
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos)
+      continue;
+    char state = 0;
+    int parent = 0;
+    if (std::sscanf(text.c_str() + close + 1, " %c %d", &state, &parent) == 2 &&
+        parent == self) {
+      children.push_back(pid);
+    }
+  }
+  closedir(proc);
+  return children;
+}
+
+}  // namespace
+
+void WaitForHelpers(std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    int status = 0;
+    const pid_t done = waitpid(-1, &status, WNOHANG);
+    if (done > 0)
+      continue;
+    if (done < 0 && errno == EINTR)
+      continue;
+    if (done < 0)
+      return;  // No child is left.
+    if (std::chrono::steady_clock::now() >= deadline)
+      break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  for (pid_t child : Children())
+    kill(child, SIGKILL);
+  const auto last = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (std::chrono::steady_clock::now() < last) {
+    int status = 0;
+    const pid_t done = waitpid(-1, &status, WNOHANG);
+    if (done < 0 && errno != EINTR)
+      return;
+    if (done == 0)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
 }
 

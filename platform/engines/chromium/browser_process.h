@@ -62,6 +62,16 @@ BrowserChild StartBrowser(const std::string& launcher,
 // status, or -1 when it is still running (or was not ours).
 int WaitForExit(pid_t pid, std::chrono::milliseconds timeout);
 
+// Makes this process the one that Chromium's helpers (its renderers, its
+// crash handler) fall to when the browser process ends before them, so
+// that WaitForHelpers can wait for them.
+void AdoptOrphanedHelpers();
+
+// Waits up to |timeout| for every child of this process to end, reaping
+// them; those still running then are killed. After it, no process of the
+// browser's writes to its profile any more.
+void WaitForHelpers(std::chrono::milliseconds timeout);
+
 // How a process with wait status |status| ended, for a message ("exited
 // with code 1", "was killed by signal 9 (Killed)").
 std::string DescribeExit(int status);

@@ -197,6 +197,7 @@ bool ChromiumEngine::Initialize(const cef_engine::InitParams& params,
   }
   observer_ = observer;
   WatchEndingSignals();
+  AdoptOrphanedHelpers();
   return true;
 }
 
@@ -282,6 +283,10 @@ void ChromiumEngine::Shutdown() {
     browser_pid_ = -1;
   }
   pipe_.reset();
+  // Chromium's helpers outlive a browser that was killed by a moment, and
+  // write to the profile meanwhile.
+  if (launched_)
+    WaitForHelpers(std::chrono::seconds(5));
   // Chromium and every process of its own are gone: the profile can go.
   profile_.reset();
   browsers_.clear();
