@@ -79,7 +79,9 @@ class WindowTest(e2e_support.ShellTestCase):
                           process)
             self.assertEqual(process["uid"], self.session.uid, process)
         browsers = {run.browser_pid(), run.engine_browser_pid()}
-        helpers = [p for p in processes if p["pid"] not in browsers]
+        # Every helper has its role; Chromium's crash reporter is none.
+        helpers = [p for p in processes if p["pid"] not in browsers and
+                   p["exe"] != e2e_support.harness.SYSTEM_CRASH_HANDLER]
         self.assertTrue(helpers)
         for helper in helpers:
             self.assertTrue(any(a.startswith("--type=") for a in helper["argv"]),

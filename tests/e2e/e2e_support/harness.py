@@ -50,6 +50,10 @@ if ENGINE not in ENGINES:
 # The system's Chromium (Debian's), which the chromium engine runs: its
 # processes are the run's too.
 SYSTEM_CHROMIUM = os.path.realpath("/usr/lib/chromium/chromium")
+# Chromium's crash reporter, which the shell adopts when it outlives the
+# browser; it has no --type= role.
+SYSTEM_CRASH_HANDLER = os.path.realpath(
+    "/usr/lib/chromium/chrome_crashpad_handler")
 WHITE = (255, 255, 255)
 # The body of /download/report.csv.
 REPORT_BYTES = b"".join(b"row %05d,%s\n" % (i, b"x" * 40) for i in range(4000))
@@ -724,7 +728,7 @@ class Session:
         """The executables that the processes of a run may run: the shell's,
         and for the chromium engine the system's Chromium."""
         if ENGINE == "chromium":
-            return {self.binary, SYSTEM_CHROMIUM}
+            return {self.binary, SYSTEM_CHROMIUM, SYSTEM_CRASH_HANDLER}
         return {self.binary}
 
     def binary_processes(self):
