@@ -1,7 +1,6 @@
 #include "platform/engines/chromium/browser_process.h"
 
 #include <dirent.h>
-#include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -99,45 +98,6 @@ std::string FindBrowser(std::string* error) {
              kBrowserPackage + " (apt install " + kBrowserPackage + ").";
   }
   return std::string();
-}
-
-bool CanReachDisplay(std::string* message) {
-  const char* display = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  if (!display || !*display) {
-    if (wayland && *wayland)
-      return true;
-    *message =
-        "no display: neither DISPLAY nor WAYLAND_DISPLAY is set. Run it in a "
-        "desktop session or under a virtual display (for example xvfb-run).";
-    return false;
-  }
-  // Chromium says only that it ended; ask the X server first, through the
-  // library Chromium's own X11 code uses (loaded, not linked: a Wayland
-  // desktop need not have it).
-  void* xcb = dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL);
-  if (!xcb)
-    return true;
-  using Connect = void* (*)(const char*, int*);
-  using HasError = int (*)(void*);
-  using Disconnect = void (*)(void*);
-  auto connect = reinterpret_cast<Connect>(dlsym(xcb, "xcb_connect"));
-  auto has_error =
-      reinterpret_cast<HasError>(dlsym(xcb, "xcb_connection_has_error"));
-  auto disconnect = reinterpret_cast<Disconnect>(dlsym(xcb, "xcb_disconnect"));
-  bool reached = true;
-  if (connect && has_error && disconnect) {
-    void* connection = connect(nullptr, nullptr);
-    reached = connection && has_error(connection) == 0;
-    if (connection)
-      disconnect(connection);
-  }
-  dlclose(xcb);
-  if (!reached) {
-    *message = std::string("cannot open the X display \"") + display +
-               "\" (is the X server running, and may this user use it?).";
-  }
-  return reached;
 }
 
 std::vector<std::string> PassedSwitches(const std::vector<std::string>& argv) {

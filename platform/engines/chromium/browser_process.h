@@ -20,10 +20,6 @@ inline constexpr char kBrowserPackage[] = "chromium";
 // there is none; |error| then says so, naming the package.
 std::string FindBrowser(std::string* error);
 
-// Whether Chromium can show windows here: a Wayland display, or an X
-// display that answers. False with |message| saying what is missing.
-bool CanReachDisplay(std::string* message);
-
 // The switches of the program's own command line that go on to the
 // browser: every "--name[=value]" or "-name[=value]" after the program's
 // name and before a lone "--", except the program's own and those the

@@ -17,6 +17,7 @@
 #include "platform/engines/chromium/browser_process.h"
 #include "platform/engines/chromium/ending_signals.h"
 #include "platform/engines/chromium/net_errors.h"
+#include "platform/engines/posix/display.h"
 #include "platform/engines/posix/private_files.h"
 
 namespace chromium_engine {
@@ -157,7 +158,7 @@ bool ChromiumEngine::Initialize(const cef_engine::InitParams& params,
     std::fprintf(stderr, "varnholt: %s\n", error.c_str());
     return false;
   }
-  if (!CanReachDisplay(&error)) {
+  if (!posix_engine::CanReachDisplay(&error)) {
     std::fprintf(stderr, "varnholt: %s\n", error.c_str());
     return false;
   }

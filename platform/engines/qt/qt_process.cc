@@ -15,6 +15,8 @@
 #include <cstring>
 #include <iterator>
 
+#include "platform/engines/posix/display.h"
+
 // Qt's helper executable is nothing but a call of this function, exported by
 // the WebEngine library; it runs Chromium's ContentMain for the process type
 // named on the command line.
@@ -54,9 +56,7 @@ namespace {
 
 // CanReachDisplay's connection and the library it came from, until
 // CloseDisplayProbe.
-void* g_probe_library = nullptr;
-void* g_probe_connection = nullptr;
-void (*g_probe_disconnect)(void*) = nullptr;
+posix_engine::XConnection g_probe;
 
 bool EnvironmentHas(const char* name) {
   const char* set = std::getenv(name);
@@ -126,21 +126,21 @@ bool XServerRendersDirectly() {
   using Query = unsigned int (*)(void*, uint16_t, const char*);
   using Reply = QueryExtensionReply* (*)(void*, unsigned int, void**);
   auto query =
-      reinterpret_cast<Query>(dlsym(g_probe_library, "xcb_query_extension"));
+      reinterpret_cast<Query>(dlsym(g_probe.library, "xcb_query_extension"));
   auto reply = reinterpret_cast<Reply>(
-      dlsym(g_probe_library, "xcb_query_extension_reply"));
+      dlsym(g_probe.library, "xcb_query_extension_reply"));
   if (!query || !reply)
     return true;  // Cannot tell: leave Qt's default.
   static const char* const kExtensions[] = {"DRI3", "DRI2", "NV-GLX"};
   unsigned int cookies[std::size(kExtensions)];
   for (size_t i = 0; i < std::size(kExtensions); ++i) {
-    cookies[i] = query(g_probe_connection,
+    cookies[i] = query(g_probe.connection,
                        static_cast<uint16_t>(std::strlen(kExtensions[i])),
                        kExtensions[i]);
   }
   bool present = false;
   for (unsigned int cookie : cookies) {
-    QueryExtensionReply* answer = reply(g_probe_connection, cookie, nullptr);
+    QueryExtensionReply* answer = reply(g_probe.connection, cookie, nullptr);
     if (answer) {
       present = present || answer->present;
       std::free(answer);
@@ -245,56 +245,17 @@ bool CanReachDisplay(std::string* message) {
   // The user chose a platform plugin (offscreen, wayland, ...): trust it.
   if (EnvironmentHas("QT_QPA_PLATFORM"))
     return true;
-  if (!EnvironmentHas("DISPLAY")) {
-    if (EnvironmentHas("WAYLAND_DISPLAY"))
-      return true;
-    *message =
-        "no display: neither DISPLAY nor WAYLAND_DISPLAY is set. Run it in a "
-        "desktop session or under a virtual display (for example xvfb-run).";
-    return false;
-  }
-  // Qt aborts the process when its X server cannot be reached; ask first,
-  // through the same library Qt's X11 plugin uses.
-  void* xcb = dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL);
-  if (!xcb)
-    return true;  // Qt will say what is missing.
-  using Connect = void* (*)(const char*, int*);
-  using HasError = int (*)(void*);
-  using Disconnect = void (*)(void*);
-  auto connect = reinterpret_cast<Connect>(dlsym(xcb, "xcb_connect"));
-  auto has_error =
-      reinterpret_cast<HasError>(dlsym(xcb, "xcb_connection_has_error"));
-  auto disconnect = reinterpret_cast<Disconnect>(dlsym(xcb, "xcb_disconnect"));
-  bool reached = true;
-  if (connect && has_error && disconnect) {
-    void* connection = connect(nullptr, nullptr);
-    reached = connection && has_error(connection) == 0;
-    if (reached && !g_probe_connection) {
-      // An X server whose last client leaves resets itself (Xvfb as
-      // xvfb-run starts it does), and Qt's connection would wait for the
-      // reset, a few hundred milliseconds: this one stays until Qt's is made.
-      g_probe_library = xcb;
-      g_probe_connection = connection;
-      g_probe_disconnect = disconnect;
-      return true;
-    }
-    if (connection)
-      disconnect(connection);
-  }
-  dlclose(xcb);
-  if (!reached) {
-    *message = std::string("cannot open the X display \"") +
-               std::getenv("DISPLAY") +
-               "\" (is the X server running, and may this user use it?).";
-  }
-  return reached;
+  // An X server whose last client leaves resets itself (Xvfb as xvfb-run
+  // starts it does), and Qt's connection would wait for the reset, a few
+  // hundred milliseconds: the probe's stays until Qt's is made.
+  return posix_engine::CanReachDisplay(message, &g_probe);
 }
 
 GraphicsFacts ProbeGraphics() {
   GraphicsFacts facts;
   facts.gpu_device = HasGpuDevice();
   // Only an X server Qt will use (the probe's) is asked.
-  if (facts.gpu_device && g_probe_connection)
+  if (facts.gpu_device && g_probe.connection)
     facts.x_direct_rendering = XServerRendersDirectly();
   return facts;
 }
@@ -321,13 +282,7 @@ RenderingDecision ChooseRendering() {
 }
 
 void CloseDisplayProbe() {
-  if (!g_probe_connection)
-    return;
-  g_probe_disconnect(g_probe_connection);
-  dlclose(g_probe_library);
-  g_probe_connection = nullptr;
-  g_probe_library = nullptr;
-  g_probe_disconnect = nullptr;
+  posix_engine::CloseXConnection(&g_probe);
 }
 
 }  // namespace qt_engine
