@@ -30,9 +30,6 @@ using cef_engine::FrameId;
 using cef_engine::kMainFrameId;
 using cef_engine::WindowId;
 
-// Chromium's net::ERR_INVALID_URL.
-constexpr int kErrInvalidUrl = -300;
-
 // The page every application window opens on: blank, captioned with the
 // program's name until the application's own page has a title. The engine
 // is attached to it before the application's address loads.
@@ -345,10 +342,7 @@ void ChromiumEngine::CreateBrowser(BrowserId id,
   if (opener != 0 && !offered_popup_.empty()) {
     // Chromium has made the popup's page already and loads it itself.
     browser.target = offered_popup_;
-    for (const auto& [session, target] : session_targets_) {
-      if (target == browser.target)
-        browser.session = session;
-    }
+    browser.session = SessionOfTarget(browser.target);
     return;
   }
   browser.url = url;
@@ -401,10 +395,9 @@ void ChromiumEngine::LoadUrl(BrowserId id,
       return;
     // A frame of another site is a page of its own to Chromium, with a
     // session of its own.
-    for (const auto& [own_session, target] : session_targets_) {
-      if (target == frame_name)
-        session = own_session;
-    }
+    const std::string own_session = SessionOfTarget(frame_name);
+    if (!own_session.empty())
+      session = own_session;
   }
   if (session.empty()) {
     // Not attached yet: the address loads once it is.
@@ -419,7 +412,7 @@ void ChromiumEngine::LoadUrl(BrowserId id,
            return;
          Browser* browser = FindBrowser(id);
          if (browser && !browser->gone) {
-           observer_->OnLoadFailed(id, frame, kErrInvalidUrl,
+           observer_->OnLoadFailed(id, frame, kNetErrorInvalidUrl,
                                    u"ERR_INVALID_URL", url);
          }
        });
@@ -726,11 +719,10 @@ void ChromiumEngine::OnTargetCreated(const Json& info) {
       return;
     browser->target = target;
     browser->bootstrapping = true;
-    for (const auto& [session, known] : session_targets_) {
-      if (known == target && browser->session.empty()) {
-        browser->session = session;
-        PrepareSession(session, waiting_sessions_.erase(session) > 0);
-      }
+    browser->session = SessionOfTarget(target);
+    if (!browser->session.empty()) {
+      PrepareSession(browser->session,
+                     waiting_sessions_.erase(browser->session) > 0);
     }
     // The first window was there before the engine asked to be attached
     // to new pages.
@@ -769,12 +761,7 @@ void ChromiumEngine::OnTargetCreated(const Json& info) {
   Send("Target.closeTarget", {{"targetId", target}});
   if (!IsWebAddress(url))
     return;
-  Browser* host = nullptr;
-  for (auto& [id, browser] : browsers_) {
-    if (!browser.gone && !browser.destroyed && !browser.session.empty())
-      host = &browser;
-  }
-  if (host) {
+  if (Browser* host = LatestOpenBrowser(/*attached=*/true)) {
     Send("Runtime.evaluate",
          {{"expression", "void window.open(" + Json(url).dump() +
                              ", '_blank', 'popup,noopener')"},
@@ -935,12 +922,8 @@ void ChromiumEngine::OnLoadingFailed(const std::string& session,
 
 void ChromiumEngine::OnDownloadWillBegin(const Json& params) {
   Browser* browser = BrowserOfFrame(Text(params, "frameId"));
-  if (!browser) {
-    for (auto& [id, candidate] : browsers_) {
-      if (!candidate.gone && !candidate.destroyed)
-        browser = &candidate;
-    }
-  }
+  if (!browser)
+    browser = LatestOpenBrowser(/*attached=*/false);
   if (!browser)
     return;
   const DownloadId id = next_download_++;
@@ -1009,6 +992,25 @@ void ChromiumEngine::FitWindow(Browser& browser, const Window& window) {
 ChromiumEngine::Browser* ChromiumEngine::FindBrowser(BrowserId id) {
   auto it = browsers_.find(id);
   return it == browsers_.end() ? nullptr : &it->second;
+}
+
+ChromiumEngine::Browser* ChromiumEngine::LatestOpenBrowser(bool attached) {
+  Browser* latest = nullptr;
+  for (auto& [id, browser] : browsers_) {
+    if (!browser.gone && !browser.destroyed &&
+        (!attached || !browser.session.empty())) {
+      latest = &browser;
+    }
+  }
+  return latest;
+}
+
+std::string ChromiumEngine::SessionOfTarget(const std::string& target) const {
+  for (const auto& [session, known] : session_targets_) {
+    if (known == target)
+      return session;
+  }
+  return std::string();
 }
 
 ChromiumEngine::Browser* ChromiumEngine::BrowserOfTarget(

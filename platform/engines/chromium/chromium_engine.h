@@ -115,8 +115,6 @@ class ChromiumEngine : public cef_engine::Engine {
     std::string url;
     std::u16string title;
     std::string address;
-    // Chromium's window of the page (0 until asked).
-    int window_id = 0;
     std::map<std::string, Frame> frames;
     cef_engine::FrameId next_frame = 1;
     // The HTTP status of the main frame's document, for its load end.
@@ -179,6 +177,11 @@ class ChromiumEngine : public cef_engine::Engine {
   void FitWindow(Browser& browser, const Window& window);
 
   Browser* FindBrowser(cef_engine::BrowserId id);
+  // The most recently created browser that is still open (with
+  // |attached|, one the engine has a session on); null when none is.
+  Browser* LatestOpenBrowser(bool attached);
+  // The engine's session on |target|; empty when it has none.
+  std::string SessionOfTarget(const std::string& target) const;
   Browser* BrowserOfTarget(const std::string& target);
   Browser* BrowserOfSession(const std::string& session);
   Browser* BrowserOfFrame(const std::string& frame,

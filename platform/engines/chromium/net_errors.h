@@ -14,6 +14,8 @@ namespace chromium_engine {
 inline constexpr int kNetErrorAborted = -3;
 // The load failed for a reason with no number of its own.
 inline constexpr int kNetErrorFailed = -2;
+// ERR_INVALID_URL: an address the browser refuses to load at all.
+inline constexpr int kNetErrorInvalidUrl = -300;
 
 // One of Chromium's network errors, its name as Chromium's list writes it
 // (without "ERR_": "CONNECTION_REFUSED") and its number.
