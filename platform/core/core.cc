@@ -8,8 +8,10 @@
 #include "platform/base/call_record.h"
 #include "platform/base/utf.h"
 #include "platform/cef/cef_command_line.h"
+#include "platform/core/captions.h"
 #include "platform/core/download_paths.h"
 #include "platform/core/objects.h"
+#include "platform/core/page_texts.h"
 #include "platform/core/preferred_stack.h"
 #include "platform/core/window_placement.h"
 #if !defined(_WIN32)
@@ -179,6 +181,7 @@ bool Core::Initialize(const CefSettings& settings, CefRefPtr<CefApp> app) {
   }
   initialized_ = true;
   app_ = app;
+  chrome_runtime_ = params.chrome_runtime;
   // The program hears that the context is ready from inside the message
   // loop, as it would once the engine's own start-up tasks have run.
   engine().PostTask([this] {
@@ -219,6 +222,10 @@ void Core::Shutdown() {
   // run many) numbers its browsers and windows from the start again.
   next_browser_id_ = 1;
   next_window_id_ = 1;
+  pages_.clear();
+  close_questions_.clear();
+  downloads_ = DownloadLedger();
+  chrome_runtime_ = false;
   ClearGlobalCommandLine();
 }
 
@@ -246,6 +253,7 @@ CefRefPtr<BrowserImpl> Core::NewBrowser(CefRefPtr<CefClient> client,
   const BrowserId id = next_browser_id_++;
   CefRefPtr<BrowserImpl> browser = new BrowserImpl(id, client, opener != 0);
   browsers_[id] = browser;
+  pages_[id].opener = opener;
   engine().CreateBrowser(id, url, opener);
   return browser;
 }
@@ -307,6 +315,8 @@ BrowserId Core::OpenInNativeWindow(const CefWindowInfo& window_info,
   browser->set_window(window);
   windows_[window].browser = browser->id();
   engine().AttachBrowser(browser->id(), window);
+  // A popup's page may have its title before it has a window.
+  FollowTitle(browser.get());
   if (window_info.style & WS_VISIBLE) {
     engine().ShowWindow(window);
     engine().FocusBrowser(browser->id());
@@ -535,8 +545,11 @@ void Core::DestroyBrowser(BrowserImpl* browser) {
       delegate->OnBrowserDestroyed(view.get(), browser);
     view->set_browser(nullptr);
   }
+  if (engine().HoldsDownloads())
+    CancelUnplacedDownloads(browser->id());
   engine().DestroyBrowser(browser->id());
   browser->Detach();
+  pages_.erase(browser->id());
   browsers_.erase(browser->id());
 }
 
@@ -546,6 +559,8 @@ void Core::DestroyWindow(WindowId window) {
     return;
   WindowEntry entry = it->second;
   windows_.erase(it);
+  // Its question goes with it, unanswered.
+  close_questions_.erase(window);
   if (entry.kind == cef_engine::WindowKind::kNative) {
     if (BrowserImpl* browser = FindBrowser(entry.browser))
       DestroyBrowser(browser);
@@ -571,15 +586,122 @@ void Core::DestroyWindow(WindowId window) {
 // ------------------------------------------------------------ Engine reports
 
 void Core::OnWindowCloseRequested(WindowId window) {
-  RequestWindowClose(window);
+  if (auto asked = close_questions_.find(window);
+      asked != close_questions_.end()) {
+    // The close button once more while the question is open (the engine
+    // has dismissed it with the window's other dialogs): close anyway.
+    close_questions_.erase(asked);
+  } else if (AskAboutDownloads(window, /*page_asked=*/false)) {
+    return;
+  }
+  CloseAsRequested(window);
 }
 
 void Core::OnBrowserCloseRequested(BrowserId id) {
   // The page closed itself (window.close()): its unload step is done.
-  if (BrowserImpl* browser = FindBrowser(id)) {
-    if (browser->close_state() != BrowserImpl::CloseState::kCloseAllowed)
-      ProceedWithClose(browser);
+  BrowserImpl* browser = FindBrowser(id);
+  if (!browser ||
+      browser->close_state() == BrowserImpl::CloseState::kCloseAllowed) {
+    return;
   }
+  // A page may close its window only as the user could: asked first if
+  // that would cut downloads short, and not while the user is being asked
+  // (asking again cannot stand for the user's answer).
+  const WindowId window = browser->window();
+  if (close_questions_.count(window) ||
+      AskAboutDownloads(window, /*page_asked=*/true)) {
+    return;
+  }
+  ProceedWithClose(browser);
+}
+
+// ---------------------------------------------------- Closing with downloads
+
+bool Core::AskAboutDownloads(WindowId window, bool page_asked) {
+  // An engine whose browser places its downloads itself asks itself.
+  if (!engine().HoldsDownloads() || !windows_.count(window))
+    return false;
+  for (const auto& [other, entry] : windows_) {
+    if (other != window && engine().IsWindowShown(other))
+      return false;
+  }
+  const std::vector<std::u16string> names = downloads_.PlacedAndArriving();
+  if (names.empty())
+    return false;
+  const cef_engine::QuestionId id = next_question_id_++;
+  close_questions_[window] = CloseQuestion{id, page_asked};
+  engine().AskQuestion(window, id,
+                       cef_engine::Question{
+                           DownloadsAtCloseTitle(names.size()),
+                           DownloadsAtCloseText(names),
+                           kDownloadsAtCloseCloseButton,
+                           kDownloadsAtCloseKeepButton,
+                       });
+  return true;
+}
+
+void Core::CloseAsRequested(WindowId window) {
+  if (engine().HoldsDownloads()) {
+    std::vector<BrowserId> shown;
+    for (const auto& [id, browser] : browsers_) {
+      if (browser->window() == window)
+        shown.push_back(id);
+    }
+    for (BrowserId id : shown)
+      CancelUnplacedDownloads(id);
+  }
+  RequestWindowClose(window);
+}
+
+void Core::CancelUnplacedDownloads(BrowserId browser) {
+  for (DownloadId download : downloads_.Unplaced(browser)) {
+    downloads_.Forget(download);
+    engine().CancelDownload(download);
+  }
+}
+
+void Core::OnQuestionAnswered(cef_engine::QuestionId question, bool accepted) {
+  auto asked = close_questions_.begin();
+  while (asked != close_questions_.end() && asked->second.id != question)
+    ++asked;
+  // Answered by a second close request already, or its window is gone.
+  if (asked == close_questions_.end())
+    return;
+  const WindowId window = asked->first;
+  const bool page_asked = asked->second.page_asked;
+  close_questions_.erase(asked);
+  if (!accepted || !windows_.count(window))
+    return;
+  if (!page_asked) {
+    CloseAsRequested(window);
+    return;
+  }
+  BrowserImpl* browser = FindBrowser(windows_[window].browser);
+  if (browser &&
+      browser->close_state() != BrowserImpl::CloseState::kCloseAllowed) {
+    ProceedWithClose(browser);
+  }
+}
+
+// ------------------------------------------------------------- Empty popups
+
+void Core::OnDocumentShown(BrowserId id) {
+  if (FindBrowser(id))
+    pages_[id].shown_document = true;
+}
+
+BrowserId Core::OnLoadHandedOff(BrowserId id) {
+  auto page = pages_.find(id);
+  if (!FindBrowser(id) || page == pages_.end() ||
+      page->second.shown_document || !FindBrowser(page->second.opener)) {
+    return id;
+  }
+  // A window opened for the download or the link alone (a link with
+  // target=_blank, window.open of a mailto: link) has nothing to show: it
+  // goes as if its page had closed itself, not from inside the engine's
+  // report, and the window that opened it stands in.
+  engine().PostTask([this, id] { OnBrowserCloseRequested(id); });
+  return page->second.opener;
 }
 
 void Core::OnBeforeUnloadDone(BrowserId id, bool proceed) {
@@ -599,8 +721,33 @@ void Core::OnTitleChanged(BrowserId id, const std::u16string& title) {
   CefRefPtr<BrowserImpl> browser = ServedBrowser(id);
   if (!browser)
     return;
+  PageState& page = pages_[id];
+  const std::optional<std::u16string> reported = ReportedTitle(
+      title, browser->FrameFor(cef_engine::kMainFrameId)->GetURL().ToString(),
+      page.stands_for);
+  if (!reported)
+    return;
+  page.title = *reported;
+  FollowTitle(browser.get());
   if (auto handler = browser->client()->GetDisplayHandler())
-    handler->OnTitleChange(browser, CefString(title));
+    handler->OnTitleChange(browser, CefString(*reported));
+}
+
+void Core::FollowTitle(BrowserImpl* browser) {
+  // Without the Chrome runtime the client decides what native windows say;
+  // Views windows are always captioned by the client.
+  if (!chrome_runtime_)
+    return;
+  auto window = windows_.find(browser->window());
+  auto page = pages_.find(browser->id());
+  if (window == windows_.end() ||
+      window->second.kind != cef_engine::WindowKind::kNative ||
+      page == pages_.end() || page->second.title.empty()) {
+    return;
+  }
+  // Before the first load there is no title, and the window keeps the
+  // caption it was made with.
+  engine().SetWindowTitle(window->first, page->second.title);
 }
 
 void Core::OnAddressChanged(BrowserId id, const std::string& url) {
@@ -609,6 +756,8 @@ void Core::OnAddressChanged(BrowserId id, const std::string& url) {
     return;
   CefRefPtr<FrameImpl> frame = browser->FrameFor(cef_engine::kMainFrameId);
   frame->set_url(url);
+  if (!IsDataUrl(url))
+    pages_[id].stands_for = url;
   if (auto handler = browser->client()->GetDisplayHandler())
     handler->OnAddressChange(browser, frame.get(), CefString(url));
 }
@@ -649,6 +798,9 @@ void Core::OnLoadFailed(BrowserId id,
   if (!browser)
     return;
   CefRefPtr<FrameImpl> frame = browser->FrameFor(frame_id);
+  // The page that replaces a failed one stands for the address that failed.
+  if (frame_id == cef_engine::kMainFrameId && !IsDataUrl(failed_url))
+    pages_[id].stands_for = failed_url;
   if (auto handler = browser->client()->GetLoadHandler()) {
     handler->OnLoadError(browser, frame.get(),
                          static_cast<cef_errorcode_t>(error_code),
@@ -767,6 +919,7 @@ void Core::OnDownloadRequested(BrowserId id,
     return;
   }
   CefRefPtr<BrowserImpl> keep(browser);
+  downloads_.OnRequested(id, download);
   const cef_engine::DownloadInfo offered = Offered(info);
   handler->OnBeforeDownload(browser, new DownloadItemImpl(download, offered),
                             CefString(offered.suggested_name),
@@ -776,6 +929,9 @@ void Core::OnDownloadRequested(BrowserId id,
 void Core::OnDownloadUpdated(BrowserId id,
                              DownloadId download,
                              const cef_engine::DownloadInfo& info) {
+  // Kept whether or not its browser is still there: a download the user
+  // placed goes on after its window has closed.
+  downloads_.OnUpdated(id, download, info);
   CefRefPtr<BrowserImpl> browser = ServedBrowser(id);
   if (!browser)
     return;

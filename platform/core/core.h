@@ -15,6 +15,7 @@
 #include "platform/cef/cef_browser.h"
 #include "platform/cef/cef_client.h"
 #include "platform/cef/cef_views.h"
+#include "platform/core/download_ledger.h"
 #include "platform/core/engine.h"
 
 namespace cef_internal {
@@ -125,10 +126,35 @@ class Core : public cef_engine::EngineObserver {
   void OnDownloadUpdated(cef_engine::BrowserId browser,
                          cef_engine::DownloadId download,
                          const cef_engine::DownloadInfo& info) override;
+  void OnQuestionAnswered(cef_engine::QuestionId question,
+                          bool accepted) override;
+  void OnDocumentShown(cef_engine::BrowserId browser) override;
+  cef_engine::BrowserId OnLoadHandedOff(cef_engine::BrowserId browser) override;
   void OnBrowserClosed(cef_engine::BrowserId browser) override;
   void OnEngineLost(const std::string& why) override;
 
  private:
+  // What the core keeps of a page for the rules it decides for every
+  // engine.
+  struct PageState {
+    // The browser whose page opened this one (0: none).
+    cef_engine::BrowserId opener = 0;
+    // The page has shown a document.
+    bool shown_document = false;
+    // The last title the engine reported, and the address a data: document
+    // without a title of its own stands for.
+    std::u16string title;
+    std::string stands_for;
+  };
+
+  // The question asked before a window closes, while it waits for its
+  // answer.
+  struct CloseQuestion {
+    cef_engine::QuestionId id = 0;
+    // The page closes itself (window.close()), not the user.
+    bool page_asked = false;
+  };
+
   struct WindowEntry {
     cef_engine::WindowKind kind = cef_engine::WindowKind::kNative;
     // Views windows.
@@ -176,6 +202,18 @@ class Core : public cef_engine::EngineObserver {
   void DestroyWindowOrBrowser(BrowserImpl* browser);
   void RunPosted();
 
+  // Closing with downloads. Asks, before |window| closes, whether to cut
+  // short the downloads still arriving, when its close would end the
+  // program (no other window shown); true while the question is open.
+  bool AskAboutDownloads(cef_engine::WindowId window, bool page_asked);
+  // The user's close request for |window| goes on: the downloads of its
+  // pages that have no place yet go with it.
+  void CloseAsRequested(cef_engine::WindowId window);
+  void CancelUnplacedDownloads(cef_engine::BrowserId browser);
+
+  // Under the Chrome runtime a native window follows its page's title.
+  void FollowTitle(BrowserImpl* browser);
+
   std::unique_ptr<cef_engine::Engine> engine_;
   bool initialized_ = false;
   bool in_nested_run_ = false;
@@ -191,6 +229,11 @@ class Core : public cef_engine::EngineObserver {
   cef_engine::WindowId placing_popup_of_ = 0;
   std::map<cef_engine::BrowserId, CefRefPtr<BrowserImpl>> browsers_;
   std::map<cef_engine::WindowId, WindowEntry> windows_;
+  std::map<cef_engine::BrowserId, PageState> pages_;
+  std::map<cef_engine::WindowId, CloseQuestion> close_questions_;
+  cef_engine::QuestionId next_question_id_ = 1;
+  DownloadLedger downloads_;
+  bool chrome_runtime_ = false;
 };
 
 }  // namespace cef_internal

@@ -113,6 +113,20 @@ struct WindowParams {
   bool use_default_size = false;
 };
 
+// A question the core asks the user over one of its windows: two answers,
+// |reject| the default one, which Escape, a dismissed dialog and a closed
+// window give.
+struct Question {
+  std::u16string title;
+  std::u16string text;
+  std::u16string accept;
+  std::u16string reject;
+
+  bool operator==(const Question&) const = default;
+};
+
+using QuestionId = int;
+
 struct DownloadInfo {
   std::string url;
   std::string method = "GET";
@@ -184,6 +198,18 @@ class EngineObserver {
   // core runs the close sequence after the fact. Engines whose windows ask
   // the core first (OnWindowCloseRequested) never report it.
   virtual void OnBrowserClosed(BrowserId browser) = 0;
+  // The answer to AskQuestion, from a task of its own: |accepted| only when
+  // the user chose the question's |accept| answer.
+  virtual void OnQuestionAnswered(QuestionId question, bool accepted) = 0;
+  // The page of |browser| shows its first document (one that loaded, or an
+  // error page): from now on it is more than an empty window. Engines
+  // report it once, as soon as they know.
+  virtual void OnDocumentShown(BrowserId browser) = 0;
+  // The first load of |browser| went elsewhere instead of into its page (a
+  // download, a link for another program). Answers the browser that stands
+  // for it from now on: |browser| itself, or, for a popup that has shown
+  // nothing, its opener, while the core closes the empty popup.
+  virtual BrowserId OnLoadHandedOff(BrowserId browser) = 0;
   // The engine's browser ended unexpectedly (killed, crashed): every page
   // is gone. |why| is said on stderr; the core closes what is left and the
   // program ends with a failure code.
@@ -237,6 +263,14 @@ class Engine {
   // then uses with the window system's functions. Null: the engine's windows
   // are not the system's, and the core names them by a handle of its own.
   virtual void* NativeWindowHandle(WindowId window) { return nullptr; }
+  // Whether |window| is on the screen (minimized included).
+  virtual bool IsWindowShown(WindowId window) = 0;
+  // Asks |question| over |window| as one of its dialogs: dismissed by a
+  // close request as the others, and answered through OnQuestionAnswered,
+  // never from inside this call.
+  virtual void AskQuestion(WindowId window,
+                           QuestionId id,
+                           const Question& question) = 0;
   // Destroys the window; whatever browser it shows has been destroyed or
   // detached before.
   virtual void DestroyWindow(WindowId window) = 0;

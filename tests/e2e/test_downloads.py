@@ -481,6 +481,40 @@ class DownloadTest(e2e_support.ShellTestCase):
                 self.assertFalse(os.path.exists(target))
                 self.assertEqual(self.partial_folders(), [])
 
+    @e2e_support.engines("qt", instead="Chromium asks itself, in its own "
+                         "words, before a close cancels a download")
+    def test_a_page_closing_its_own_last_window_asks_too(self):
+        target = os.path.join(self.session.downloads_dir(), "slow.bin")
+        address = self.session.server.url(
+            "download.html?close=1&to=" +
+            urllib.parse.quote("/download/slow.bin", safe=""))
+        question = "Download in progress"
+        run = self.start("--url=" + address)
+        window = run.window_named(lambda name: name == "Downloads")
+        dialog = self.request_download(run, window)
+        run.focus_and_keys(dialog["id"], SAVE)
+        self.wait_gone(run, dialog)
+
+        # The page's window.close() is asked about as the user's close is;
+        # Keep downloading leaves the window, and the download, as they are.
+        run.click(window, dy=450)
+        asked = run.window_named(lambda name: name == question,
+                                 what="the question")
+        run.screenshot("download-at-page-close")
+        run.focus_and_keys(asked["id"], "Return")
+        self.wait_gone(run, asked, what="the question to close")
+        self.assertIn(window["id"], [w["id"] for w in run.windows()])
+        self.assertTrue(run.running())
+
+        # Asked again, the user lets it close: the program ends.
+        run.click(window, dy=450)
+        asked = run.window_named(lambda name: name == question,
+                                 what="the question again")
+        run.focus_and_keys(asked["id"], "alt+c")
+        self.expect_exit(run)
+        self.assertFalse(os.path.exists(target))
+        self.assertEqual(self.partial_folders(), [])
+
     @e2e_support.engines("qt", instead="Chromium opens its save dialog for "
                          "each download and keeps the window until each is "
                          "answered")

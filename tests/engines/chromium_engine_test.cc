@@ -296,6 +296,14 @@ class RecordingObserver : public cef_engine::EngineObserver {
   void OnBrowserClosed(BrowserId browser) override {
     Add("closed " + std::to_string(browser));
   }
+  void OnQuestionAnswered(cef_engine::QuestionId question,
+                          bool accepted) override {
+    Add("answered " + std::to_string(question));
+  }
+  void OnDocumentShown(BrowserId browser) override {
+    Add("shown " + std::to_string(browser));
+  }
+  BrowserId OnLoadHandedOff(BrowserId browser) override { return browser; }
   void OnEngineLost(const std::string& why) override {
     lost.push_back(why);
     Add("lost");

@@ -12,233 +12,11 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "platform/cef/cef_app.h"
-#include "platform/cef/cef_views.h"
-#include "platform/core/core.h"
-#include "platform/engines/scripted/scripted_engine.h"
-#include "platform/sandbox/cef_sandbox_win.h"
-#include "platform/win32_shim/process.h"
+#include "tests/platform/core_fixture.h"
 
 namespace {
 
-using scripted::ScriptedEngine;
-
-// A program that records what the framework tells it.
-class TestClient : public CefClient,
-                   public CefLifeSpanHandler,
-                   public CefDownloadHandler {
- public:
-  std::vector<std::string> events;
-  bool cancel_popups = false;
-  bool do_close_answer = false;
-  bool allow_downloads = true;
-  bool continue_downloads = true;
-  // Whether its windows' delegates add CanClose and OnWindowDestroyed to
-  // |events|.
-  bool log_window_events = false;
-  std::vector<CefRefPtr<CefBrowser>> open;
-  // What the last OnBeforePopup was given, and bounds it sets instead.
-  CefPopupFeatures popup_features;
-  CefRect popup_bounds;
-  std::optional<CefRect> program_bounds;
-
-  // CefClient:
-  CefRefPtr<CefLifeSpanHandler> GetLifeSpanHandler() override { return this; }
-  CefRefPtr<CefDownloadHandler> GetDownloadHandler() override { return this; }
-
-  // CefLifeSpanHandler:
-  bool OnBeforePopup(CefRefPtr<CefBrowser> browser,
-                     CefRefPtr<CefFrame> frame,
-                     const CefString& target_url,
-                     const CefString& target_frame_name,
-                     cef_window_open_disposition_t target_disposition,
-                     bool user_gesture,
-                     const CefPopupFeatures& popupFeatures,
-                     CefWindowInfo& windowInfo,
-                     CefRefPtr<CefClient>& client,
-                     CefBrowserSettings& settings,
-                     CefRefPtr<CefDictionaryValue>& extra_info,
-                     bool* no_javascript_access) override {
-    events.push_back("OnBeforePopup " + target_url.ToString());
-    popup_features = popupFeatures;
-    popup_bounds = windowInfo.bounds;
-    if (program_bounds)
-      windowInfo.bounds = *program_bounds;
-    return cancel_popups;
-  }
-  void OnAfterCreated(CefRefPtr<CefBrowser> browser) override {
-    events.push_back("OnAfterCreated " +
-                     std::to_string(browser->GetIdentifier()));
-    open.push_back(browser);
-  }
-  bool DoClose(CefRefPtr<CefBrowser> browser) override {
-    events.push_back("DoClose " + std::to_string(browser->GetIdentifier()));
-    return do_close_answer;
-  }
-  void OnBeforeClose(CefRefPtr<CefBrowser> browser) override {
-    events.push_back("OnBeforeClose " +
-                     std::to_string(browser->GetIdentifier()));
-    std::erase_if(open, [&](auto& b) { return b->IsSame(browser); });
-    if (open.empty())
-      CefQuitMessageLoop();
-  }
-
-  // CefDownloadHandler:
-  bool CanDownload(CefRefPtr<CefBrowser> browser,
-                   const CefString& url,
-                   const CefString& request_method) override {
-    return allow_downloads;
-  }
-  void OnBeforeDownload(
-      CefRefPtr<CefBrowser> browser,
-      CefRefPtr<CefDownloadItem> download_item,
-      const CefString& suggested_name,
-      CefRefPtr<CefBeforeDownloadCallback> callback) override {
-    events.push_back("OnBeforeDownload " + suggested_name.ToString());
-    if (continue_downloads)
-      callback->Continue(suggested_name, true);
-  }
-
-  IMPLEMENT_REFCOUNTING(TestClient);
-};
-
-// Logs into |log|, when given, what it answers to CanClose and when its
-// window is destroyed.
-class TestWindowDelegate : public CefWindowDelegate {
- public:
-  TestWindowDelegate(CefRefPtr<CefBrowserView> view,
-                     std::vector<std::string>* log)
-      : view_(view), log_(log) {}
-  CefSize GetPreferredSize(CefRefPtr<CefView> view) override {
-    return CefSize(640, 480);
-  }
-  void OnWindowCreated(CefRefPtr<CefWindow> window) override {
-    window->AddChildView(view_);
-    window->Show();
-  }
-  void OnWindowDestroyed(CefRefPtr<CefWindow> window) override {
-    if (log_)
-      log_->push_back("OnWindowDestroyed");
-    view_ = nullptr;
-  }
-  bool CanClose(CefRefPtr<CefWindow> window) override {
-    auto browser = view_->GetBrowser();
-    const bool can_close = !browser || browser->GetHost()->TryCloseBrowser();
-    if (log_)
-      log_->push_back(can_close ? "CanClose true" : "CanClose false");
-    return can_close;
-  }
-
- private:
-  CefRefPtr<CefBrowserView> view_;
-  std::vector<std::string>* log_;
-  IMPLEMENT_REFCOUNTING(TestWindowDelegate);
-};
-
-class TestViewDelegate : public CefBrowserViewDelegate {
- public:
-  explicit TestViewDelegate(std::vector<std::string>* window_log)
-      : window_log_(window_log) {}
-  bool place_popups = true;
-  bool OnPopupBrowserViewCreated(CefRefPtr<CefBrowserView> browser_view,
-                                 CefRefPtr<CefBrowserView> popup_browser_view,
-                                 bool is_devtools) override {
-    if (!place_popups)
-      return false;
-    CefWindow::CreateTopLevelWindow(
-        new TestWindowDelegate(popup_browser_view, window_log_));
-    return true;
-  }
-
- private:
-  std::vector<std::string>* window_log_;
-  IMPLEMENT_REFCOUNTING(TestViewDelegate);
-};
-
-enum class Hosting { kNative, kViews };
-
-class TestApp : public CefApp, public CefBrowserProcessHandler {
- public:
-  TestApp(CefRefPtr<TestClient> client, Hosting hosting)
-      : client_(client), hosting_(hosting) {}
-  CefRefPtr<CefBrowserProcessHandler> GetBrowserProcessHandler() override {
-    return this;
-  }
-  void OnContextInitialized() override {
-    CefBrowserSettings settings;
-    if (hosting_ == Hosting::kNative) {
-      CefWindowInfo info;
-      info.SetAsPopup(nullptr, "test");
-      CefBrowserHost::CreateBrowser(info, client_.get(), "https://a.test/",
-                                    settings, nullptr, nullptr);
-    } else {
-      std::vector<std::string>* window_log =
-          client_->log_window_events ? &client_->events : nullptr;
-      view_delegate = new TestViewDelegate(window_log);
-      auto view = CefBrowserView::CreateBrowserView(
-          client_.get(), "https://a.test/", settings, nullptr, nullptr,
-          view_delegate);
-      CefWindow::CreateTopLevelWindow(new TestWindowDelegate(view, window_log));
-    }
-  }
-  CefRefPtr<TestViewDelegate> view_delegate;
-
- private:
-  CefRefPtr<TestClient> client_;
-  Hosting hosting_;
-  IMPLEMENT_REFCOUNTING(TestApp);
-};
-
-class CoreTest : public ::testing::TestWithParam<Hosting> {
- protected:
-  void SetUp() override {
-    engine().Reset();
-    engine().SetFailureHandler(
-        [](const std::string& message) { ADD_FAILURE() << message; });
-    win32_shim::SetProcessArguments({"/opt/varnholt/varnholt"});
-    live_before_ = cef_internal::LiveRefCountedObjects();
-    client_ = new TestClient();
-  }
-  void TearDown() override {
-    client_ = nullptr;
-    EXPECT_EQ(cef_internal::LiveRefCountedObjects(), live_before_);
-    EXPECT_EQ(cef_internal::Core::Get().live_browsers(), 0);
-    EXPECT_EQ(cef_internal::Core::Get().live_windows(), 0);
-  }
-
-  static ScriptedEngine& engine() { return ScriptedEngine::Get(); }
-
-  // Runs the framework from start-up to shutdown with |hosting|'s program.
-  void Run(Hosting hosting) {
-    void* sandbox = cef_sandbox_info_create();
-    CefMainArgs args(GetModuleHandleW(nullptr));
-    {
-      CefRefPtr<TestApp> app = new TestApp(client_, hosting);
-      CefSettings settings;
-      ASSERT_TRUE(CefInitialize(args, settings, app.get(), sandbox));
-      CefRunMessageLoop();
-      CefShutdown();
-    }
-    cef_sandbox_info_destroy(sandbox);
-  }
-
-  // The window that shows |browser|.
-  static int WindowOf(int browser) {
-    return engine().browsers().at(browser).window;
-  }
-
-  // How often the core asked the engine for |name| (e.g.
-  // "engine.DestroyBrowser") of the browser or window |id|.
-  static int CountCalls(const std::string& name, int id) {
-    int count = 0;
-    for (const scripted::Call& call : engine().CallsNamed(name))
-      count += call.args.at(0) == std::to_string(id);
-    return count;
-  }
-
-  CefRefPtr<TestClient> client_;
-  int live_before_ = 0;
-};
+using namespace core_test;
 
 TEST_P(CoreTest, BrowserClosesAfterItsPageAgrees) {
   engine().AddStep([] { engine().UserClosesWindow(WindowOf(1)); });
@@ -309,23 +87,32 @@ TEST_P(CoreTest, DownloadGoesOnOnlyWhenTheClientContinues) {
   struct Case {
     bool allow;
     bool continue_it;
+    // The user picked its place, and it arrived, before the window closed.
+    bool placed;
     bool continued;
     bool canceled;
   };
-  // Refused by CanDownload, dropped without Continue, continued.
-  const Case cases[] = {{false, true, false, true},
-                        {true, false, false, true},
-                        {true, true, true, false}};
+  // Refused by CanDownload, dropped without Continue, continued and closed
+  // with its save dialog unanswered, continued and placed.
+  const Case cases[] = {{false, true, false, false, true},
+                        {true, false, false, false, true},
+                        {true, true, false, true, true},
+                        {true, true, true, true, false}};
   for (const Case& c : cases) {
     if (&c != cases)
       SetUp();
     client_->allow_downloads = c.allow;
     client_->continue_downloads = c.continue_it;
-    engine().AddStep([] {
+    engine().AddStep([placed = c.placed] {
       cef_engine::DownloadInfo info;
       info.url = "https://a.test/file.bin";
       info.suggested_name = u"file.bin";
       engine().PageRequestsDownload(1, 7, info);
+      if (placed) {
+        info.full_path = "/home/user/Downloads/file.bin";
+        info.state = cef_engine::DownloadInfo::State::kComplete;
+        engine().DownloadProgresses(7, info);
+      }
     });
     engine().AddStep([] { engine().UserClosesWindow(WindowOf(1)); });
     Run(GetParam());
@@ -496,10 +283,7 @@ TEST_P(CoreTest, LostBrowserClosesEveryBrowserAndWindow) {
 INSTANTIATE_TEST_SUITE_P(Hostings,
                          CoreTest,
                          ::testing::Values(Hosting::kNative, Hosting::kViews),
-                         [](const auto& info) {
-                           return info.param == Hosting::kNative ? "Native"
-                                                                 : "Views";
-                         });
+                         HostingName);
 
 TEST_F(CoreTest, ViewsPopupWithoutAWindowOfTheProgramsGetsADefaultOne) {
   engine().AddStep([] {

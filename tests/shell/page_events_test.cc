@@ -250,21 +250,27 @@ const std::u16string kTitles[] = {u"First", u"",
 
 TEST_P(CaptionTest, CaptionFollowsEachTitleUnlessNativeChromeRuntime) {
   const bool follows = GetParam().follows;
+  static std::u16string last_title;
+  last_title = u"varnholt";
   for (const std::u16string& title : kTitles) {
     engine().AddStep([title] { engine().PageSetsTitle(MainBrowser(), title); });
     engine().AddStep([title, follows] {
-      // A native window keeps the caption it was created with.
+      // Under the Chrome runtime the framework captions a native window
+      // with its page's title, and an empty title leaves the caption as it
+      // was.
+      if (!title.empty())
+        last_title = title;
       EXPECT_EQ(WindowStateOf(MainBrowser()).title,
-                follows ? title : u"varnholt");
+                follows ? title : last_title);
     });
   }
   AddStepClosingMainWindow();
 
   EXPECT_EQ(RunShell(GetParam().switches), 0);
 
-  // One caption change per title change, or none.
+  // One caption change per title change, or one per title.
   EXPECT_EQ(engine().CountCalls("engine.SetWindowTitle"),
-            GetParam().follows ? 5 : 0);
+            GetParam().follows ? 5 : 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -278,6 +284,27 @@ INSTANTIATE_TEST_SUITE_P(
         CaptionCase{"Native", {}, true},
         CaptionCase{"NativeChromeRuntime", {"--enable-chrome-runtime"}, false}),
     test_support::RowName());
+
+// The engines name a page without a <title> by its address; the error page
+// is a data: document, whose address is the whole page.
+TEST_F(ShellTest, ErrorPageIsCaptionedWithTheFailedHostNeverItsAddress) {
+  engine().AddStep([] {
+    engine().PageShowsAddress(MainBrowser(), "http://127.0.0.1:8731/help");
+    engine().LoadFails(MainBrowser(), 0, -102, u"net::ERR_CONNECTION_REFUSED",
+                       "http://127.0.0.1:8731/help");
+  });
+  engine().AddStep([] {
+    const std::string page =
+        engine().browsers().at(MainBrowser()).loads.at(0).second;
+    engine().PageShowsAddress(MainBrowser(), page);
+    engine().PageSetsTitle(MainBrowser(),
+                           std::u16string(page.begin(), page.end()));
+    EXPECT_EQ(WindowStateOf(MainBrowser()).title, u"127.0.0.1");
+  });
+  AddStepClosingMainWindow();
+
+  EXPECT_EQ(RunShell({}), 0);
+}
 
 TEST_F(ShellTest, NativeCaptionIsVarnholtUntilTheFirstTitle) {
   static BrowserId popup;
@@ -375,8 +402,11 @@ TEST_P(DownloadTest, ContinuesAtOnceWithTheSuggestedNameAndTheDialog) {
     EXPECT_TRUE(state.show_dialog);
     EXPECT_FALSE(state.canceled);
 
-    info.received_bytes = 10;
+    // The user placed it in the save dialog, and it arrived.
+    info.received_bytes = 100;
     info.total_bytes = 100;
+    info.full_path = "/home/user/Downloads/" + download.path;
+    info.state = cef_engine::DownloadInfo::State::kComplete;
     engine().DownloadProgresses(41, info);
   });
   AddStepClosingMainWindow();

@@ -323,6 +323,21 @@ void ChromiumEngine::ShowWindow(WindowId window) {
 
 void ChromiumEngine::HideWindow(WindowId window) {}
 
+bool ChromiumEngine::IsWindowShown(WindowId window) {
+  return windows_.count(window) != 0;
+}
+
+void ChromiumEngine::AskQuestion(WindowId window,
+                                 cef_engine::QuestionId id,
+                                 const cef_engine::Question& question) {
+  // The core asks nothing of a browser that asks its own questions (it
+  // places its downloads itself); should it, the default answer stands.
+  PostTask([this, id] {
+    if (observer_)
+      observer_->OnQuestionAnswered(id, false);
+  });
+}
+
 void ChromiumEngine::SetWindowTitle(WindowId window,
                                     const std::u16string& title) {
   // Chromium captions its windows with their pages' titles itself.

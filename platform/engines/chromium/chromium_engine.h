@@ -71,6 +71,10 @@ class ChromiumEngine : public cef_engine::Engine {
                     const cef_engine::WindowParams& params) override;
   void ShowWindow(cef_engine::WindowId window) override;
   void HideWindow(cef_engine::WindowId window) override;
+  bool IsWindowShown(cef_engine::WindowId window) override;
+  void AskQuestion(cef_engine::WindowId window,
+                   cef_engine::QuestionId id,
+                   const cef_engine::Question& question) override;
   void SetWindowTitle(cef_engine::WindowId window,
                       const std::u16string& title) override;
   void DestroyWindow(cef_engine::WindowId window) override;

@@ -179,25 +179,6 @@ void DownloadManager::Resume(DownloadId id) {
     download->item->resume();
 }
 
-void DownloadManager::CancelPendingForBrowser(BrowserId browser) {
-  std::vector<DownloadId> ids;
-  for (const auto& [id, download] : downloads_) {
-    if (download.browser == browser && download.target.isEmpty())
-      ids.push_back(id);
-  }
-  for (DownloadId id : ids)
-    Finish(id, State::kCanceled);
-}
-
-std::vector<std::u16string> DownloadManager::PlacedAndArriving() const {
-  std::vector<std::u16string> names;
-  for (const auto& [id, download] : downloads_) {
-    if (!download.target.isEmpty() && !download.data_complete)
-      names.push_back(QFileInfo(download.target).fileName().toStdU16String());
-  }
-  return names;
-}
-
 void DownloadManager::KeepDialogSettingsPrivate() {
   std::string error;
   const std::string& folder = partial_folder_.Path(&error);

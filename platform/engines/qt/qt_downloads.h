@@ -74,16 +74,6 @@ class DownloadManager {
   void Pause(cef_engine::DownloadId id);
   void Resume(cef_engine::DownloadId id);
 
-  // Cancels the downloads of |browser| whose place is not chosen yet, with
-  // their save dialogs: its window is asked to close, or it is gone. Those
-  // the user has placed go on, as in any browser, until the program ends.
-  void CancelPendingForBrowser(cef_engine::BrowserId browser);
-
-  // The names of the files that the user has placed and that are still
-  // arriving: the end of the program would cancel them. (A file already
-  // whole and on its way to its place is finished first.)
-  std::vector<std::u16string> PlacedAndArriving() const;
-
   // Makes file dialogs keep what they saw (Qt's user settings) in the
   // private folder, which goes when the program ends: the program keeps
   // nothing between runs. Before any file dialog is shown.

@@ -176,7 +176,6 @@ bool QtEngine::Initialize(const cef_engine::InitParams& params,
   }
 
   observer_ = observer;
-  chrome_runtime_ = params.chrome_runtime;
   // What follows a lone "--" is no switch for the framework, and Qt and
   // Chromium do not see it at all: Qt would hand Chromium what follows its
   // own --webEngineArgs as switches, --no-sandbox among them.
@@ -240,7 +239,7 @@ bool QtEngine::Initialize(const cef_engine::InitParams& params,
       // A download that a link opened in a new window (target=_blank) is
       // that of the window with the link: the new one would stay empty.
       [this](const QObject* page) {
-        return InsteadOfEmptyPopup(BrowserForPage(page));
+        return StandInAfterHandOff(BrowserForPage(page));
       },
       [this](BrowserId id) -> WindowDialogs* {
         Browser* browser = FindBrowser(id);
@@ -371,7 +370,7 @@ void QtEngine::CreateWindow(WindowId id,
   if (!application_ || windows_.count(id))
     return;
   auto* widget =
-      new TopLevelWindow([this, id] { OnWindowCloseRequested(id, false); });
+      new TopLevelWindow([this, id] { OnWindowCloseRequested(id); });
   widget->SetCaption(QString::fromStdU16String(params.title));
   widget->SetOnFramed([this, id] { KeepWholeOnScreen(id); });
   print_->WatchKeys(widget, [this, id] {
@@ -385,78 +384,60 @@ void QtEngine::CreateWindow(WindowId id,
   // A default position is left to the window manager.
   if (!params.use_default_position)
     widget->move(params.x, params.y);
-  windows_[id] = Window{widget, 0, params.kind, nullptr};
+  windows_[id] = Window{widget, 0, params.kind};
 }
 
-void QtEngine::OnWindowCloseRequested(WindowId id, bool downloads_agreed) {
+void QtEngine::OnWindowCloseRequested(WindowId id) {
   auto window = windows_.find(id);
   if (!observer_ || window == windows_.end())
     return;
-  // The close of the last window ends the program, and with it the
-  // downloads still arriving at the places the user chose for them: the
-  // user is asked first, as browsers ask. Asked again (the close button
-  // once more while the question is open), the close goes on.
-  // (The open question goes below, with the window's other dialogs.)
-  if (!downloads_agreed && !window->second.downloads_question &&
-      IsLastWindow(id) && AskAboutDownloads(id)) {
-    return;
-  }
   // Whatever the page does meanwhile, the user's close request ends the
-  // window's dialogs, and the downloads that wait for a save dialog.
+  // window's dialogs, and its page's questions: nobody is there to answer
+  // them. The core decides the rest.
   if (Browser* browser = FindBrowser(window->second.browser))
     browser->page->window_dialogs().OnCloseRequested();
-  if (downloads_)
-    downloads_->CancelPendingForBrowser(window->second.browser);
-  // Its page's questions too: nobody is there to answer them.
   if (permissions_)
     permissions_->OnCloseRequested(window->second.browser);
   observer_->OnWindowCloseRequested(id);
 }
 
-bool QtEngine::IsLastWindow(WindowId id) const {
-  for (const auto& [other, window] : windows_) {
-    if (other != id && window.widget->isVisible())
-      return false;
-  }
-  return true;
+bool QtEngine::IsWindowShown(WindowId id) {
+  Window* window = FindWindow(id);
+  return window && window->widget->isVisible();
 }
 
-bool QtEngine::AskAboutDownloads(WindowId id) {
+void QtEngine::AskQuestion(WindowId id,
+                           cef_engine::QuestionId question,
+                           const cef_engine::Question& asked) {
+  auto answer = [this, question](bool accepted) {
+    PostTask([this, question, accepted] {
+      if (observer_)
+        observer_->OnQuestionAnswered(question, accepted);
+    });
+  };
   Window* window = FindWindow(id);
   Browser* browser = window ? FindBrowser(window->browser) : nullptr;
-  const std::vector<std::u16string> names =
-      downloads_ ? downloads_->PlacedAndArriving()
-                 : std::vector<std::u16string>();
-  if (!browser || names.empty())
-    return false;
+  if (!browser) {
+    answer(false);
+    return;
+  }
   auto* box = new QMessageBox(window->widget);
   box->setIcon(QMessageBox::Warning);
-  box->setWindowTitle(QString::fromStdU16String(
-      cef_internal::DownloadsAtCloseTitle(names.size())));
+  box->setWindowTitle(QString::fromStdU16String(asked.title));
   box->setTextFormat(Qt::PlainText);
-  box->setText(
-      QString::fromStdU16String(cef_internal::DownloadsAtCloseText(names)));
-  QPushButton* close = box->addButton(
-      QString::fromStdU16String(cef_internal::kDownloadsAtCloseCloseButton),
-      QMessageBox::DestructiveRole);
-  QPushButton* keep = box->addButton(
-      QString::fromStdU16String(cef_internal::kDownloadsAtCloseKeepButton),
-      QMessageBox::RejectRole);
-  box->setDefaultButton(keep);
-  box->setEscapeButton(keep);
-  window->downloads_question = box;
-  QObject::connect(box, &QMessageBox::finished, window->widget,
-                   [this, id, box, close] {
-                     Window* asked = FindWindow(id);
-                     if (!asked || asked->downloads_question != box)
-                       return;
-                     asked->downloads_question = nullptr;
-                     if (box->clickedButton() == close)
-                       OnWindowCloseRequested(id, true);
-                   });
-  // Through the page's dialogs: one of the window's, shown without a loop
-  // of its own.
-  return browser->page->window_dialogs().Show(box);
+  box->setText(QString::fromStdU16String(asked.text));
+  QPushButton* accept = box->addButton(QString::fromStdU16String(asked.accept),
+                                       QMessageBox::DestructiveRole);
+  QPushButton* reject = box->addButton(QString::fromStdU16String(asked.reject),
+                                       QMessageBox::RejectRole);
+  box->setDefaultButton(reject);
+  box->setEscapeButton(reject);
+  QObject::connect(box, &QMessageBox::finished, box, [box, accept, answer] {
+    answer(box->clickedButton() == accept);
+  });
+  // One of the window's dialogs, shown without a loop of its own: a close
+  // request dismisses it (the answer is then the default one).
+  browser->page->window_dialogs().Show(box);
 }
 
 void QtEngine::KeepWholeOnScreen(WindowId id) {
@@ -522,7 +503,6 @@ void QtEngine::CreateBrowser(BrowserId id,
   if (!application_ || browsers_.count(id))
     return;
   Browser& browser = browsers_[id];
-  browser.opener = opener;
   browser.view = new QWebEngineView();
   browser.page = new EnginePage(profile_, browser.view);
   browser.view->setPage(browser.page);
@@ -574,8 +554,6 @@ void QtEngine::AttachBrowser(BrowserId browser_id, WindowId window_id) {
   ShowPageState(browser_id);
   if (permissions_)
     permissions_->OnShown(browser_id);
-  // A popup's page may have its title before it has a window.
-  FollowTitle(browser_id);
 }
 
 void QtEngine::FocusBrowser(BrowserId id) {
@@ -607,8 +585,12 @@ void QtEngine::LoadUrl(BrowserId id, FrameId frame, const std::string& url) {
 void QtEngine::RunBeforeUnload(BrowserId id) {
   Browser* browser = FindBrowser(id);
   if (!browser) {
-    if (observer_)
-      observer_->OnBeforeUnloadDone(id, true);
+    // Nothing can ask to stay; the answer comes from a task of its own, as
+    // the core expects.
+    PostTask([this, id] {
+      if (observer_)
+        observer_->OnBeforeUnloadDone(id, true);
+    });
     return;
   }
   if (browser->page->unload_pending())
@@ -631,8 +613,6 @@ void QtEngine::DestroyBrowser(BrowserId id) {
   auto it = browsers_.find(id);
   if (it == browsers_.end())
     return;
-  if (downloads_)
-    downloads_->CancelPendingForBrowser(id);
   if (permissions_)
     permissions_->Forget(id);
   DisposeBrowser(id, it->second);
@@ -701,20 +681,22 @@ BrowserId QtEngine::BrowserForPage(const QObject* page) const {
   return 0;
 }
 
-void QtEngine::FollowTitle(BrowserId id) {
-  // Without the Chrome runtime the client decides what native windows say;
-  // Views windows are always captioned by the client.
-  if (!chrome_runtime_)
-    return;
+void QtEngine::NoteDocumentShown(BrowserId id) {
   Browser* browser = FindBrowser(id);
-  Window* window = browser ? FindWindow(browser->window) : nullptr;
-  if (!window || window->kind != cef_engine::WindowKind::kNative)
+  if (!observer_ || !browser || browser->document_reported ||
+      browser->page->history()->count() == 0) {
     return;
-  // Chromium names a page without a title by its address; before the first
-  // load there is neither, and the window keeps the caption it was made with.
-  QString title = browser->page->title();
-  if (!title.isEmpty())
-    window->widget->SetCaption(title);
+  }
+  browser->document_reported = true;
+  observer_->OnDocumentShown(id);
+}
+
+BrowserId QtEngine::StandInAfterHandOff(BrowserId id) {
+  if (!observer_ || !FindBrowser(id))
+    return id;
+  // The core must know what the page shows before it decides.
+  NoteDocumentShown(id);
+  return observer_->OnLoadHandedOff(id);
 }
 
 void QtEngine::ConnectPage(BrowserId id, Browser* browser) {
@@ -722,17 +704,19 @@ void QtEngine::ConnectPage(BrowserId id, Browser* browser) {
   EnginePage* page = browser->page;
   QObject::connect(page, &QWebEnginePage::titleChanged, receiver,
                    [this, id](const QString& title) {
-                     FollowTitle(id);
+                     NoteDocumentShown(id);
                      if (observer_)
                        observer_->OnTitleChanged(id, title.toStdU16String());
                    });
   QObject::connect(page, &QWebEnginePage::urlChanged, receiver,
                    [this, id](const QUrl& url) {
+                     NoteDocumentShown(id);
                      if (observer_)
                        observer_->OnAddressChanged(id, UrlText(url));
                    });
   QObject::connect(page, &QWebEnginePage::loadingChanged, receiver,
                    [this, id](const QWebEngineLoadingInfo& info) {
+                     NoteDocumentShown(id);
                      OnLoadingChanged(id, info);
                    });
   QObject::connect(page, &QWebEnginePage::newWindowRequested, receiver,
@@ -884,23 +868,10 @@ void QtEngine::OnFullScreenRequested(BrowserId id,
   });
 }
 
-BrowserId QtEngine::InsteadOfEmptyPopup(BrowserId id) {
-  Browser* browser = FindBrowser(id);
-  if (!browser || !FindBrowser(browser->opener) ||
-      browser->page->history()->count() != 0) {
-    return id;
-  }
-  PostTask([this, id] {
-    if (observer_ && browsers_.count(id))
-      observer_->OnBrowserCloseRequested(id);
-  });
-  return browser->opener;
-}
-
 void QtEngine::OnExternalLink(BrowserId id, const QUrl& link) {
   // A window opened for the link alone (window.open of a mailto: link, a
   // link with target=_blank): the window that opened it asks.
-  Browser* browser = FindBrowser(InsteadOfEmptyPopup(id));
+  Browser* browser = FindBrowser(StandInAfterHandOff(id));
   if (!browser || !external_links_)
     return;
   external_links_->Open(link, browser->page->url(),

@@ -46,8 +46,8 @@
 // - A page's element full screen takes its window's screen until Esc
 //   (TopLevelWindow); links for other programs go to the system's program
 //   for them as browsers hand them on (qt_external_links.h).
-// - Closing the last window while downloads the user placed are still
-//   arriving asks first: the end of the program would cancel them.
+// - The core's questions (whether to close the last window while downloads
+//   are still arriving) are message boxes among the window's dialogs.
 
 #ifndef PLATFORM_ENGINES_QT_QT_ENGINE_H_
 #define PLATFORM_ENGINES_QT_QT_ENGINE_H_
@@ -109,6 +109,10 @@ class QtEngine : public cef_engine::Engine {
   void HideWindow(cef_engine::WindowId window) override;
   void SetWindowTitle(cef_engine::WindowId window,
                       const std::u16string& title) override;
+  bool IsWindowShown(cef_engine::WindowId window) override;
+  void AskQuestion(cef_engine::WindowId window,
+                   cef_engine::QuestionId id,
+                   const cef_engine::Question& question) override;
   void DestroyWindow(cef_engine::WindowId window) override;
   void CreateBrowser(cef_engine::BrowserId browser,
                      const std::string& url,
@@ -134,8 +138,6 @@ class QtEngine : public cef_engine::Engine {
     TopLevelWindow* widget = nullptr;
     cef_engine::BrowserId browser = 0;
     cef_engine::WindowKind kind = cef_engine::WindowKind::kNative;
-    // The question whether to cancel downloads by closing, while open.
-    QPointer<QMessageBox> downloads_question;
   };
 
   struct Browser {
@@ -145,8 +147,8 @@ class QtEngine : public cef_engine::Engine {
     // Context of the engine's signal connections: deleting it cuts them.
     std::unique_ptr<QObject> receiver;
     cef_engine::WindowId window = 0;
-    // The browser whose page opened this one (0: none).
-    cef_engine::BrowserId opener = 0;
+    // Whether the core has heard that the page shows a document.
+    bool document_reported = false;
     // The renderer process ended unexpectedly and the page was not loaded
     // again since.
     bool stopped = false;
@@ -167,14 +169,8 @@ class QtEngine : public cef_engine::Engine {
   cef_engine::BrowserId BrowserForPage(const QObject* page) const;
 
   // The user asks to close |window| (its close button, the window
-  // manager); |downloads_agreed|: the user said the downloads may go.
-  void OnWindowCloseRequested(cef_engine::WindowId window,
-                              bool downloads_agreed);
-  // Whether no other window of the program is shown.
-  bool IsLastWindow(cef_engine::WindowId window) const;
-  // Asks whether to close |window| although downloads are still arriving
-  // (only when there are): true while the question is open.
-  bool AskAboutDownloads(cef_engine::WindowId window);
+  // manager).
+  void OnWindowCloseRequested(cef_engine::WindowId window);
 
   // Places |window| again if the frame its window manager put around it
   // took it past its work area.
@@ -183,10 +179,6 @@ class QtEngine : public cef_engine::Engine {
   // Loads |url| into the main frame of |browser|, or reports the load as
   // failed (ERR_INVALID_URL) when Chromium could not load it.
   void Load(cef_engine::BrowserId browser, const std::string& url);
-
-  // Under the Chrome runtime, captions the native window that shows
-  // |browser| with its page's title, as a Chrome window follows its page.
-  void FollowTitle(cef_engine::BrowserId browser);
 
   // Connects the page's signals to the observer.
   void ConnectPage(cef_engine::BrowserId id, Browser* browser);
@@ -200,11 +192,13 @@ class QtEngine : public cef_engine::Engine {
   // window fills the screen or is as it was.
   void OnFullScreenRequested(cef_engine::BrowserId browser,
                              QWebEngineFullScreenRequest& request);
-  // A popup whose page has shown nothing yet, as one opened for a download
-  // or a link for another program, would stay an empty window: it goes, as
-  // in browsers, and its opener stands in for it. Answers the browser that
-  // stands for |browser|: its opener then, else |browser| itself.
-  cef_engine::BrowserId InsteadOfEmptyPopup(cef_engine::BrowserId browser);
+  // Reports once that the page of |browser| shows a document, as soon as
+  // its history has one.
+  void NoteDocumentShown(cef_engine::BrowserId browser);
+  // The load of |browser| went elsewhere (a download, a link for another
+  // program): tells the core, and answers the browser that stands for it
+  // from now on (the opener of a popup that had nothing to show).
+  cef_engine::BrowserId StandInAfterHandOff(cef_engine::BrowserId browser);
   // The page of |browser| opens |link| for another program.
   void OnExternalLink(cef_engine::BrowserId browser, const QUrl& link);
   // The page's renderer process ended; |normal| when it simply exited.
@@ -221,9 +215,6 @@ class QtEngine : public cef_engine::Engine {
   void DisposeBrowser(cef_engine::BrowserId id, Browser& browser);
 
   cef_engine::EngineObserver* observer_ = nullptr;
-  // The framework runs its Chrome runtime: native windows follow their
-  // page's title.
-  bool chrome_runtime_ = false;
   // QApplication keeps references to these for its whole life.
   int qt_argc_ = 0;
   std::vector<std::string> qt_arguments_;

@@ -60,6 +60,7 @@ void ScriptedEngine::Reset() {
   windows_.clear();
   browsers_.clear();
   downloads_.clear();
+  questions_.clear();
 }
 
 std::vector<Call> ScriptedEngine::CallsNamed(const std::string& name) const {
@@ -129,7 +130,39 @@ void ScriptedEngine::UserClosesWindow(WindowId window) {
     Fail("UserClosesWindow: no window " + std::to_string(window));
     return;
   }
+  for (auto& [id, question] : questions_) {
+    if (question.window == window && question.open) {
+      question.open = false;
+      PostTask([this, id = id] { observer_->OnQuestionAnswered(id, false); });
+    }
+  }
   observer_->OnWindowCloseRequested(window);
+}
+
+void ScriptedEngine::UserAnswersQuestion(cef_engine::QuestionId question,
+                                         bool accepted) {
+  Record("event.UserAnswersQuestion",
+         {std::to_string(question), accepted ? "accept" : "reject"});
+  auto it = questions_.find(question);
+  if (it == questions_.end() || !it->second.open) {
+    Fail("UserAnswersQuestion: no open question " + std::to_string(question));
+    return;
+  }
+  it->second.open = false;
+  PostTask(
+      [this, question, accepted] {
+        observer_->OnQuestionAnswered(question, accepted);
+      });
+}
+
+void ScriptedEngine::PageShowsDocument(BrowserId browser) {
+  Record("event.PageShowsDocument", {std::to_string(browser)});
+  observer_->OnDocumentShown(browser);
+}
+
+BrowserId ScriptedEngine::PageHandsOffLoad(BrowserId browser) {
+  Record("event.PageHandsOffLoad", {std::to_string(browser)});
+  return observer_->OnLoadHandedOff(browser);
 }
 
 void ScriptedEngine::UserMovesWindow(WindowId window, int x, int y) {
@@ -145,6 +178,12 @@ void ScriptedEngine::PageSetsTitle(BrowserId browser,
                                    const std::u16string& title) {
   Record("event.PageSetsTitle", {std::to_string(browser), Text(title)});
   observer_->OnTitleChanged(browser, title);
+}
+
+void ScriptedEngine::PageShowsAddress(BrowserId browser,
+                                      const std::string& url) {
+  Record("event.PageShowsAddress", {std::to_string(browser), url});
+  observer_->OnAddressChanged(browser, url);
 }
 
 void ScriptedEngine::LoadFails(BrowserId browser,
@@ -346,6 +385,19 @@ void ScriptedEngine::SetWindowTitle(WindowId window,
                                     const std::u16string& title) {
   Record("engine.SetWindowTitle", {std::to_string(window), Text(title)});
   windows_[window].title = title;
+}
+
+bool ScriptedEngine::IsWindowShown(WindowId window) {
+  auto it = windows_.find(window);
+  return it != windows_.end() && it->second.shown;
+}
+
+void ScriptedEngine::AskQuestion(WindowId window,
+                                 cef_engine::QuestionId id,
+                                 const cef_engine::Question& question) {
+  Record("engine.AskQuestion",
+         {std::to_string(window), std::to_string(id), Text(question.title)});
+  questions_[id] = QuestionState{window, question, true};
 }
 
 void ScriptedEngine::DestroyWindow(WindowId window) {

@@ -55,6 +55,13 @@ struct BrowserState {
   int unload_requests = 0;
 };
 
+struct QuestionState {
+  WindowId window = 0;
+  cef_engine::Question question;
+  // Answered by the user, or dismissed by a close request of its window.
+  bool open = true;
+};
+
 struct DownloadState {
   BrowserId browser = 0;
   cef_engine::DownloadInfo info;
@@ -117,6 +124,9 @@ class ScriptedEngine : public cef_engine::Engine {
   const std::map<DownloadId, DownloadState>& downloads() const {
     return downloads_;
   }
+  const std::map<cef_engine::QuestionId, QuestionState>& questions() const {
+    return questions_;
+  }
   const cef_engine::InitParams& init_params() const { return init_params_; }
   bool initialized() const { return initialized_; }
   bool shut_down() const { return shut_down_; }
@@ -127,10 +137,21 @@ class ScriptedEngine : public cef_engine::Engine {
 
   // Events, as the page, the user or the window system would cause them.
   // Call them from steps.
+  // A close request dismisses the window's open questions, as every
+  // engine's window dialogs are dismissed, before the core hears of it.
   void UserClosesWindow(WindowId window);
+  // The user answers an open question.
+  void UserAnswersQuestion(cef_engine::QuestionId question, bool accepted);
+  // The page of |browser| shows its first document.
+  void PageShowsDocument(BrowserId browser);
+  // The first load of |browser| goes elsewhere (a download, a link for
+  // another program); answers the browser that stands for it.
+  BrowserId PageHandsOffLoad(BrowserId browser);
   // Moves |window| so that its top-left, frame included, is at |x|, |y|.
   void UserMovesWindow(WindowId window, int x, int y);
   void PageSetsTitle(BrowserId browser, const std::u16string& title);
+  // The main frame of |browser| now shows |url|.
+  void PageShowsAddress(BrowserId browser, const std::string& url);
   void LoadFails(BrowserId browser,
                  FrameId frame,
                  int error_code,
@@ -175,6 +196,10 @@ class ScriptedEngine : public cef_engine::Engine {
   void ShowWindow(WindowId window) override;
   void HideWindow(WindowId window) override;
   void SetWindowTitle(WindowId window, const std::u16string& title) override;
+  bool IsWindowShown(WindowId window) override;
+  void AskQuestion(WindowId window,
+                   cef_engine::QuestionId id,
+                   const cef_engine::Question& question) override;
   void DestroyWindow(WindowId window) override;
   void CreateBrowser(BrowserId browser,
                      const std::string& url,
@@ -219,6 +244,7 @@ class ScriptedEngine : public cef_engine::Engine {
   std::map<WindowId, WindowState> windows_;
   std::map<BrowserId, BrowserState> browsers_;
   std::map<DownloadId, DownloadState> downloads_;
+  std::map<cef_engine::QuestionId, QuestionState> questions_;
 };
 
 }  // namespace scripted

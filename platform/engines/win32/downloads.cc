@@ -326,32 +326,6 @@ void Downloads::Report(DownloadId id) {
     observer_->OnDownloadUpdated(browser, id, report);
 }
 
-void Downloads::ForgetBrowser(BrowserId browser) {
-  std::vector<DownloadId> waiting;
-  for (const auto& [id, download] : downloads_) {
-    if (download.browser == browser && download.deferral)
-      waiting.push_back(id);
-  }
-  for (DownloadId id : waiting)
-    Decide(id, nullptr);
-}
-
-std::vector<std::u16string> Downloads::PlacedAndArriving() const {
-  std::vector<std::u16string> names;
-  for (const auto& [id, download] : downloads_) {
-    // Decided downloads are kept only until they end; a paused one still
-    // counts, as it would go on.
-    if (download.deferral || !download.operation ||
-        download.info.full_path.empty() ||
-        StateOf(download.operation.get()) != State::kInProgress) {
-      continue;
-    }
-    const std::wstring path = WideFromUtf8(download.info.full_path);
-    names.push_back(Utf16FromWide(path.substr(NameStart(path))));
-  }
-  return names;
-}
-
 void Downloads::Clear() {
   std::vector<DownloadId> ids;
   for (const auto& [id, download] : downloads_)
@@ -366,7 +340,7 @@ void Downloads::Clear() {
     StopListening(download);
     // The runtime would go on writing a file that nobody sees finish, and
     // could leave it half there: the download goes with the program (the
-    // user agreed to it when asked, see Win32Engine::AskAboutDownloads).
+    // user agreed to it when asked before the last window closed).
     if (operation && StateOf(operation.get()) == State::kInProgress)
       operation->Cancel();
   }

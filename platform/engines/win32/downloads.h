@@ -43,13 +43,6 @@ class Downloads {
   void Cancel(cef_engine::DownloadId id);
   void Pause(cef_engine::DownloadId id);
   void Resume(cef_engine::DownloadId id);
-
-  // |browser| is gone: its downloads still waiting for an answer are
-  // cancelled.
-  void ForgetBrowser(cef_engine::BrowserId browser);
-  // The names of the files that the user has placed and that are still
-  // arriving: the end of the program would cancel them.
-  std::vector<std::u16string> PlacedAndArriving() const;
   // For the program's end: cancels what waits and what still arrives, and
   // stops listening to every download.
   void Clear();

@@ -431,7 +431,7 @@ void WebViewBrowser::OnNavigationCompleted(
   }
   const NavigationOutcome outcome = OutcomeOf(success, status, http_status);
   if (success)
-    shown_document_ = true;
+    MarkDocumentShown();
   if (outcome.failed) {
     observer_->OnLoadFailed(id_, kMainFrameId, outcome.error.code,
                             outcome.error.name, Utf8FromWide(uri));
@@ -483,7 +483,7 @@ void WebViewBrowser::OnSourceChanged(ICoreWebView2* sender,
   // A new address is a committed document; a new window's first one,
   // about:blank, shows nothing.
   if (uri != L"about:blank")
-    shown_document_ = true;
+    MarkDocumentShown();
   source_ = Utf8FromWide(uri);
   observer_->OnAddressChanged(id_, source_);
 }
@@ -507,6 +507,13 @@ void WebViewBrowser::OnNewWindowRequested(
     return;
   }
   host_->OnNewWindowRequested(id_, args);
+}
+
+void WebViewBrowser::MarkDocumentShown() {
+  if (shown_document_)
+    return;
+  shown_document_ = true;
+  observer_->OnDocumentShown(id_);
 }
 
 void WebViewBrowser::OnWindowCloseRequested(ICoreWebView2* sender, IUnknown*) {

@@ -160,6 +160,8 @@ class WebViewBrowser : public std::enable_shared_from_this<WebViewBrowser> {
   void OnDocumentTitleChanged(ICoreWebView2* sender, IUnknown* args);
   void OnNewWindowRequested(ICoreWebView2* sender,
                             ICoreWebView2NewWindowRequestedEventArgs* args);
+  // The page shows its first document: the core hears it once.
+  void MarkDocumentShown();
   void OnWindowCloseRequested(ICoreWebView2* sender, IUnknown* args);
   void OnScriptDialogOpening(ICoreWebView2* sender,
                              ICoreWebView2ScriptDialogOpeningEventArgs* args);

@@ -537,7 +537,7 @@ void Win32Engine::CreateBrowser(BrowserId browser,
                                 std::move(pending_popup_.deferral));
     pending_popup_ = PendingPopup();
   }
-  browsers_[browser] = Browser{std::move(view), 0, opener};
+  browsers_[browser] = Browser{std::move(view), 0};
 }
 
 void Win32Engine::AttachBrowser(BrowserId browser, WindowId id) {
@@ -619,8 +619,6 @@ void Win32Engine::DestroyBrowser(BrowserId browser) {
   browsers_.erase(it);
   if (dialogs_)
     dialogs_->OnBrowserGone(browser);
-  if (downloads_)
-    downloads_->ForgetBrowser(browser);
   view->Close();
   if (Window* window = WindowFor(id)) {
     if (window->browser == browser)
@@ -689,22 +687,8 @@ void Win32Engine::OnDownloadStarting(
   // of the window with the link: its save dialog opens there, and it does
   // not go with the new window.
   if (downloads_)
-    downloads_->OnDownloadStarting(InsteadOfEmptyPopup(browser), args);
-}
-
-BrowserId Win32Engine::InsteadOfEmptyPopup(BrowserId id) {
-  auto it = browsers_.find(id);
-  if (it == browsers_.end() || !browsers_.count(it->second.opener) ||
-      it->second.view->shown_document()) {
-    return id;
-  }
-  // As if its page had called window.close(): not from inside the
-  // runtime's event.
-  PostTask([this, id] {
-    if (observer_ && browsers_.count(id))
-      observer_->OnBrowserCloseRequested(id);
-  });
-  return it->second.opener;
+    downloads_->OnDownloadStarting(
+        observer_ ? observer_->OnLoadHandedOff(browser) : browser, args);
 }
 
 void Win32Engine::OnContentChanged(BrowserId browser) {
@@ -758,75 +742,49 @@ void Win32Engine::OnBrowserProcessExited() {
 
 // -------------------------------------------------------- Window messages
 
-void Win32Engine::OnWindowCloseRequested(WindowId id, bool downloads_agreed) {
+void Win32Engine::OnWindowCloseRequested(WindowId id) {
   Window* window = WindowFor(id);
   if (!window)
     return;
-  // The close of the last window ends the program, and with it the
-  // downloads still arriving at the places the user chose for them: the
-  // user is asked first, as browsers ask. Asked again while the question
-  // waits or is open (the close button once more), the close goes on.
-  if (!downloads_agreed) {
-    if (window->asking_about_downloads) {
-      // Dismissed below with the window's other dialogs.
-      window->asking_about_downloads = false;
-    } else if (IsLastWindow(id) && AskAboutDownloads(window)) {
-      return;
-    }
-  }
   // Whatever the page does meanwhile, the user's close request ends the
-  // window's dialogs. Then the core runs the close sequence and destroys
-  // the window when the browser lets it, perhaps right inside this call.
+  // window's dialogs (the core's question too). Then the core decides, and
+  // destroys the window when the browser lets it, perhaps right inside
+  // this call.
   if (dialogs_)
     dialogs_->OnCloseRequested(window->browser);
   if (observer_)
     observer_->OnWindowCloseRequested(id);
 }
 
-bool Win32Engine::IsLastWindow(WindowId id) const {
-  for (const auto& [other, window] : windows_) {
-    if (other != id && IsWindowVisible(window->hwnd))
-      return false;
-  }
-  return true;
+bool Win32Engine::IsWindowShown(WindowId id) {
+  Window* window = WindowFor(id);
+  return window && IsWindowVisible(window->hwnd);
 }
 
-bool Win32Engine::AskAboutDownloads(Window* window) {
-  const std::vector<std::u16string> names =
-      downloads_ ? downloads_->PlacedAndArriving()
-                 : std::vector<std::u16string>();
-  if (names.empty() || !dialogs_ || !browsers_.count(window->browser))
-    return false;
-  window->asking_about_downloads = true;
-  const WindowId id = window->id;
-  // One of the window's dialogs: it waits its turn, and keeps the window's
-  // close button, whose second press is the answer Close anyway.
+void Win32Engine::AskQuestion(WindowId id,
+                              cef_engine::QuestionId question,
+                              const cef_engine::Question& asked) {
+  auto answer = [this, question](bool accepted) {
+    if (observer_)
+      observer_->OnQuestionAnswered(question, accepted);
+  };
+  Window* window = WindowFor(id);
+  if (!window || !dialogs_ || !browsers_.count(window->browser)) {
+    PostTask([answer] { answer(false); });
+    return;
+  }
+  // One of the window's dialogs: it waits its turn (its answer comes from
+  // that turn's task), and a close request dismisses it.
   dialogs_->Add(
       window->browser,
-      [this, id, names](HWND owner) {
-        const std::wstring close =
-            WideFromUtf16(cef_internal::kDownloadsAtCloseCloseButton);
-        const std::wstring keep =
-            WideFromUtf16(cef_internal::kDownloadsAtCloseKeepButton);
-        const bool close_anyway = AskYesNo(
-            owner,
-            WideFromUtf16(cef_internal::DownloadsAtCloseTitle(names.size())),
-            WideFromUtf16(cef_internal::DownloadsAtCloseText(names)),
-            close.c_str(), keep.c_str());
-        // Gone, or answered by a second close request, while it was open;
-        // dismissed otherwise (the page closes itself), it answered Keep.
-        Window* asked = WindowFor(id);
-        if (!asked || !asked->asking_about_downloads)
-          return;
-        asked->asking_about_downloads = false;
-        if (close_anyway)
-          OnWindowCloseRequested(id, /*downloads_agreed=*/true);
+      [answer, asked](HWND owner) {
+        const std::wstring accept = WideFromUtf16(asked.accept);
+        const std::wstring reject = WideFromUtf16(asked.reject);
+        answer(AskYesNo(owner, WideFromUtf16(asked.title),
+                        WideFromUtf16(asked.text), accept.c_str(),
+                        reject.c_str()));
       },
-      [this, id] {
-        if (Window* asked = WindowFor(id))
-          asked->asking_about_downloads = false;
-      });
-  return true;
+      [this, answer] { PostTask([answer] { answer(false); }); });
 }
 
 // static
@@ -869,7 +827,7 @@ LRESULT Win32Engine::HandleMessage(Window* window,
   switch (message) {
     case WM_CLOSE:
       // |window| may be gone afterwards.
-      OnWindowCloseRequested(window->id, /*downloads_agreed=*/false);
+      OnWindowCloseRequested(window->id);
       return 0;
     case WM_SIZE:
       Layout(window);

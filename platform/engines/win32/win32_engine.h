@@ -88,6 +88,10 @@ class Win32Engine : public cef_engine::Engine, private WebViewBrowser::Host {
   void HideWindow(cef_engine::WindowId window) override;
   void SetWindowTitle(cef_engine::WindowId window,
                       const std::u16string& title) override;
+  bool IsWindowShown(cef_engine::WindowId window) override;
+  void AskQuestion(cef_engine::WindowId window,
+                   cef_engine::QuestionId id,
+                   const cef_engine::Question& question) override;
   void* NativeWindowHandle(cef_engine::WindowId window) override;
   void DestroyWindow(cef_engine::WindowId window) override;
   void CreateBrowser(cef_engine::BrowserId browser,
@@ -126,16 +130,11 @@ class Win32Engine : public cef_engine::Engine, private WebViewBrowser::Host {
     std::wstring caption;
     // While its page shows an element full screen.
     FullScreen full_screen;
-    // The question whether to cancel the arriving downloads by closing is
-    // queued or open.
-    bool asking_about_downloads = false;
   };
 
   struct Browser {
     std::shared_ptr<WebViewBrowser> view;
     cef_engine::WindowId window = 0;
-    // The browser whose page opened this one (0: none).
-    cef_engine::BrowserId opener = 0;
   };
 
   // A page's request for a new window, while the core decides on it.
@@ -171,21 +170,8 @@ class Win32Engine : public cef_engine::Engine, private WebViewBrowser::Host {
                         UINT message,
                         WPARAM wparam,
                         LPARAM lparam);
-  // The user asks to close |window| (its close button, Alt+F4);
-  // |downloads_agreed|: the user said the arriving downloads may go.
-  void OnWindowCloseRequested(cef_engine::WindowId window,
-                              bool downloads_agreed);
-  // Whether no other window of the program is shown.
-  bool IsLastWindow(cef_engine::WindowId window) const;
-  // Asks over |window| whether to close it although downloads are still
-  // arriving (only when there are): true while the question is queued or
-  // open.
-  bool AskAboutDownloads(Window* window);
-  // A popup whose page has shown nothing yet would stay an empty window
-  // once its first navigation became a download: it goes, as in browsers,
-  // and its opener stands in for it. Answers the browser that stands for
-  // |browser|: its opener then, else |browser| itself.
-  cef_engine::BrowserId InsteadOfEmptyPopup(cef_engine::BrowserId browser);
+  // The user asks to close |window| (its close button, Alt+F4).
+  void OnWindowCloseRequested(cef_engine::WindowId window);
   // The runtime has started, or is known not to.
   void OnRuntimeSettled();
   // Makes the web view of |browser| once its window and the runtime are
