@@ -17,7 +17,13 @@ fi
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 build="$root/build/fuzz"
-targets=(error_page cef_string command_line download_name)
+# Every target of tests/fuzz (each *_fuzzer.cc is one, seeded from
+# tests/fuzz/corpus/<name>/).
+targets=()
+for source in tests/fuzz/*_fuzzer.cc; do
+  name="$(basename "$source" _fuzzer.cc)"
+  targets+=("$name")
+done
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j"$(nproc)"
@@ -29,7 +35,10 @@ mkdir -p "$build/artifacts"
 failed=()
 summary=()
 for target in "${targets[@]}"; do
-  cp -r "tests/fuzz/corpus/$target" "$work/$target"
+  mkdir -p "$work/$target"
+  if [[ -d "tests/fuzz/corpus/$target" ]]; then
+    cp -r "tests/fuzz/corpus/$target/." "$work/$target/"
+  fi
   log="$build/artifacts/$target.log"
   echo "== fuzzing $target for ${seconds}s"
   status=0

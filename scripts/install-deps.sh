@@ -57,6 +57,8 @@ PACKAGES=(
   # The fuzz targets (preset fuzz, scripts/fuzz.sh): clang with libFuzzer.
   clang-14
   libclang-rt-14-dev
+  # The layout of the C++ sources (scripts/check-format.sh).
+  clang-format-14
 )
 
 missing=()

@@ -6,6 +6,12 @@ set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 scripts/install-deps.sh
+status=0
+
+# The C++ sources as clang-format writes them (a list of those that are
+# not); the tests run all the same.
+scripts/check-format.sh || status=$?
+
 # Both Linux engines: the system's Chromium (default) and Qt WebEngine.
 cmake --preset default
 cmake --build --preset default --parallel "$(nproc)"
@@ -28,7 +34,6 @@ scripts/fuzz.sh 20
 
 # Every test of each engine's build (the unit tests of the core and the
 # shell run in both: a second of work).
-status=0
 ctest --preset default --output-on-failure || status=$?
 ctest --preset qt --output-on-failure || status=$?
 exit "${status}"

@@ -6,12 +6,15 @@
   make_packages.py zip --arch x86|x64 --version X.Y.Z --exe PATH --out FILE
 
 msi: a Windows Installer package (varnholt.wxs, built with wixl and
-msibuild of msitools) that installs the program for every user of the
-computer into Program Files with a Start-menu entry, and lists it in
-"Apps & features".
+msibuild of msitools) that installs the program and its licence for every
+user of the computer into Program Files with a Start-menu entry, and lists
+it in "Apps & features".
 
 zip: a portable copy for those who cannot install: a folder with the
-program, a short README.txt and the licence text (once there is one).
+program, a short README.txt and the licence.
+
+Both carry the licence (LICENSE at the top of the tree) as LICENSE.txt
+beside the program, with Windows' line ends.
 
 A package is written under a temporary name and renamed when complete, so
 that a failed build leaves none behind.
@@ -24,7 +27,6 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import textwrap
 import time
 import uuid
 import zipfile
@@ -41,12 +43,8 @@ UPGRADE_CODE = "{E95343DE-AB0A-4C25-942C-58C76969B110}"
 DEFAULT_PUBLISHER = "varnholt developers"
 SUMMARY = "Use the varnholt service in a window of its own"
 
-# The licence text: the project has none yet (packaging/copyright: all
-# rights reserved). Once a LICENSE file exists at the top of the tree, the
-# zip carries it as LICENSE.txt and its README points to it.
+# The licence, installed and unpacked beside the program as LICENSE.txt.
 LICENCE_FILE = os.path.join(ROOT, "LICENSE")
-NO_LICENCE = ("No licence has been granted for varnholt yet: all rights are "
-              "reserved by its developers.")
 
 ARCH_NAMES = {
     "x86": "The 32-bit x86 program: it runs on every Windows 10 or 11 PC\n"
@@ -71,6 +69,19 @@ def component_guid(arch):
     # The program's file has one place per architecture (Program Files or
     # Program Files (x86)): one component each, in every version.
     return derived_guid("component varnholt.exe %s" % arch)
+
+
+def licence_component_guid(arch):
+    # The licence's own component, beside the program's in the same folder.
+    return derived_guid("component LICENSE.txt %s" % arch)
+
+
+def windows_text(path):
+    """The text file at |path| with CRLF lines, for Notepad as well as any
+    other editor."""
+    with open(path, encoding="utf-8") as file:
+        text = file.read()
+    return text.replace("\r\n", "\n").replace("\n", "\r\n").encode("utf-8")
 
 
 def check_version(version):
@@ -104,6 +115,8 @@ def build_msi(args, out):
         # wixl takes its sources by names relative to the descriptor.
         shutil.copy(args.exe, os.path.join(stage, "varnholt.exe"))
         shutil.copy(args.icon, os.path.join(stage, "varnholt.ico"))
+        with open(os.path.join(stage, "LICENSE.txt"), "wb") as file:
+            file.write(windows_text(LICENCE_FILE))
         shutil.copy(os.path.join(HERE, "varnholt.wxs"), stage)
         defines = {
             "Arch": args.arch,
@@ -111,6 +124,7 @@ def build_msi(args, out):
             "ProductCode": product_code(args.version, args.arch),
             "UpgradeCode": UPGRADE_CODE,
             "ComponentGuid": component_guid(args.arch),
+            "LicenceGuid": licence_component_guid(args.arch),
             "Publisher": args.publisher,
             "Summary": SUMMARY,
         }
@@ -138,12 +152,9 @@ def build_zip(args, out):
     with open(os.path.join(HERE, "README-portable.txt"),
               encoding="utf-8") as file:
         readme = file.read()
-    has_licence = os.path.isfile(LICENCE_FILE)
     readme = (readme.replace("@VERSION@", args.version)
               .replace("@ARCH@", args.arch)
-              .replace("@ARCH_NAME@", ARCH_NAMES[args.arch])
-              .replace("@LICENCE@", "See LICENSE.txt." if has_licence
-                       else textwrap.fill(NO_LICENCE, 75)))
+              .replace("@ARCH_NAME@", ARCH_NAMES[args.arch]))
     # For Notepad as well as any other editor.
     readme = readme.replace("\r\n", "\n").replace("\n", "\r\n")
     stamp = time.localtime(os.path.getmtime(args.exe))[:6]
@@ -158,9 +169,7 @@ def build_zip(args, out):
         with open(args.exe, "rb") as file:
             add(archive, "varnholt.exe", file.read())
         add(archive, "README.txt", readme.encode("utf-8"))
-        if has_licence:
-            with open(LICENCE_FILE, "rb") as file:
-                add(archive, "LICENSE.txt", file.read())
+        add(archive, "LICENSE.txt", windows_text(LICENCE_FILE))
 
 
 def main(argv):

@@ -164,18 +164,24 @@ def check_install(checks, wine, build, msi, older, version):
     checks.check("this version stays", sorted(prefix.varnholt_entries()),
                  [code])
     folder = wine.unix_path(INSTALL_FOLDER)
-    checks.check("one copy of the program in " + INSTALL_FOLDER,
+    checks.check("one copy of the program and its licence in " +
+                 INSTALL_FOLDER,
                  sorted(os.listdir(folder)) if os.path.isdir(folder) else None,
-                 ["varnholt.exe"])
+                 ["LICENSE.txt", "varnholt.exe"])
     exe = os.path.join(folder, "varnholt.exe")
     checks.check("the program as built", os.path.isfile(exe) and
                  read(exe) == read(os.path.join(build, "varnholt.exe")), True)
+    licence = os.path.join(folder, "LICENSE.txt")
+    checks.check("the licence beside it", os.path.isfile(licence) and
+                 read(licence) == read(os.path.join(ROOT, "LICENSE")).replace(
+                     b"\n", b"\r\n"), True)
     menu_entries = prefix.start_menu_entries()
     checks.check("one Start-menu entry", len(menu_entries), 1)
     new = sorted(path for path in prefix.files() - files_before
                  if not path.startswith(INSTALLER_CACHE + "\\") and
                  path not in menu_entries and
-                 path != INSTALL_FOLDER + "\\varnholt.exe")
+                 path not in (INSTALL_FOLDER + "\\varnholt.exe",
+                              INSTALL_FOLDER + "\\LICENSE.txt"))
     checks.check("nothing written beside the program and its entry", new, [])
 
     if not menu_entries:

@@ -9,8 +9,9 @@ varnholt-<version>-<arch>-portable.zip. The installer's tables are read
 with msiinfo and its files with msiextract (msitools): the program, the
 Start-menu entry and its icon, the "Apps & features" entry, per-machine
 scope into Program Files, the upgrade code and version, the architecture,
-and that it writes nothing else. Prints one line per check and
-"N passed, M failed"; exits 1 on a failure.
+the licence beside the program, and that it writes nothing else; the zip
+for the program, its README.txt and the licence. Prints one line per check
+and "N passed, M failed"; exits 1 on a failure.
 """
 
 import os
@@ -78,6 +79,11 @@ def read(path):
         return file.read()
 
 
+def licence_text():
+    """LICENSE as the packages carry it (LICENSE.txt): CRLF lines."""
+    return read(os.path.join(ROOT, "LICENSE")).replace(b"\n", b"\r\n")
+
+
 def check_msi(checks, build, msi, version, arch):
     platform, program_files, attributes = ARCHES[arch]
     name = os.path.basename(msi)
@@ -114,13 +120,15 @@ def check_msi(checks, build, msi, version, arch):
     directories = {row[0]: row[1:] for row in table(msi, "Directory")}
     checks.check(name + ": installs into", directories.get("INSTALLFOLDER"),
                  [program_files, "varnholt"])
-    checks.check(name + ": the program's component",
-                 [row[2:4] + row[5:] for row in table(msi, "Component")],
-                 [["INSTALLFOLDER", str(attributes), "varnholt.exe"]])
+    checks.check(name + ": the program's and the licence's components",
+                 sorted(row[2:4] + row[5:] for row in table(msi, "Component")),
+                 [["INSTALLFOLDER", str(attributes), "LICENSE.txt"],
+                  ["INSTALLFOLDER", str(attributes), "varnholt.exe"]])
     exe = os.path.join(build, "varnholt.exe")
     checks.check(name + ": its files",
-                 [row[1:4] for row in table(msi, "File")],
-                 [["Program", "varnholt.exe", str(os.path.getsize(exe))]])
+                 sorted(row[1:4] for row in table(msi, "File")),
+                 [["Licence", "LICENSE.txt", str(len(licence_text()))],
+                  ["Program", "varnholt.exe", str(os.path.getsize(exe))]])
     with tempfile.TemporaryDirectory() as out:
         subprocess.run(["msiextract", "-C", out, msi], check=True,
                        capture_output=True)
@@ -128,12 +136,16 @@ def check_msi(checks, build, msi, version, arch):
                      for folder, _, files in os.walk(out) for file in files]
         # msiextract lays files out below their folders' names (and names
         # the 64-bit Program Files folder not at all).
-        checks.check(name + ": what it carries",
-                     [path.split(os.sep)[-2:] for path in extracted],
-                     [["varnholt", "varnholt.exe"]])
+        carried = {tuple(path.split(os.sep)[-2:]): os.path.join(out, path)
+                   for path in extracted}
+        checks.check(name + ": what it carries", sorted(carried),
+                     [("varnholt", "LICENSE.txt"), ("varnholt", "varnholt.exe")])
+        program = carried.get(("varnholt", "varnholt.exe"))
         checks.check(name + ": the program as built",
-                     len(extracted) == 1 and
-                     read(os.path.join(out, extracted[0])) == read(exe), True)
+                     bool(program) and read(program) == read(exe), True)
+        licence = carried.get(("varnholt", "LICENSE.txt"))
+        checks.check(name + ": the licence, LICENSE with CRLF lines",
+                     bool(licence) and read(licence) == licence_text(), True)
     checks.check(name + ": the Start-menu entry", [
         row[1:3] + row[4:5] + row[6:7] + row[8:10] + row[11:12]
         for row in table(msi, "Shortcut")],
@@ -159,7 +171,12 @@ def check_zip(checks, build, archive, version, arch):
     with zipfile.ZipFile(archive) as zip_file:
         names = zip_file.namelist()
         checks.check(name + ": what it holds", sorted(names),
-                     [folder + "README.txt", folder + "varnholt.exe"])
+                     [folder + "LICENSE.txt", folder + "README.txt",
+                      folder + "varnholt.exe"])
+        checks.check(name + ": the licence, LICENSE with CRLF lines",
+                     folder + "LICENSE.txt" in names and
+                     zip_file.read(folder + "LICENSE.txt") == licence_text(),
+                     True)
         if folder + "varnholt.exe" not in names or \
                 folder + "README.txt" not in names:
             return
@@ -172,7 +189,7 @@ def check_zip(checks, build, archive, version, arch):
     words = ["varnholt %s for Windows" % version, RUNTIME_ADDRESS,
              "never uses a WebView2Loader.dll",
              "varnholt-%s-%s.msi" % (version, arch),
-             "No licence has been granted"]
+             "under the BSD 3-Clause licence", "LICENSE.txt"]
     text = " ".join(readme.split())
     checks.check(name + ": README.txt says what it needs",
                  [word for word in words if word in text], words)

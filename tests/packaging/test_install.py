@@ -107,6 +107,21 @@ def desktop_entry(path):
     return parser["Desktop Entry"]
 
 
+def deb822(text):
+    """The fields of one paragraph of a Debian control-style file, each
+    value with its continuation lines (a lone "." is an empty line)."""
+    fields = {}
+    name = None
+    for line in text.strip("\n").split("\n"):
+        if line[:1] in (" ", "\t"):
+            line = line.strip()
+            fields[name] += "\n" + ("" if line == "." else line)
+        else:
+            name, _, value = line.partition(":")
+            fields[name] = value.strip()
+    return fields
+
+
 class InstallTest(unittest.TestCase):
 
     @classmethod
@@ -196,11 +211,40 @@ class InstallTest(unittest.TestCase):
         component = ElementTree.parse(path).getroot()
         self.assertEqual(component.findtext("id"), "net.varnholt.varnholt")
         self.assertEqual(component.findtext("launchable"), "varnholt.desktop")
+        self.assertEqual(component.findtext("project_license"),
+                         "BSD-3-Clause")
         self.assertEqual(component.find("provides/binary").text, "varnholt")
         release = component.find("releases/release")
         if VERSION:
             self.assertEqual(release.get("version"), VERSION)
         self.assertRegex(release.get("date"), r"^\d{4}-\d\d-\d\d$")
+
+    def test_copyright_file_is_machine_readable_and_grants_the_licence(self):
+        with open(self.path("share/doc/varnholt/copyright"),
+                  encoding="utf-8") as f:
+            paragraphs = [deb822(text) for text in f.read().split("\n\n")
+                          if text.strip()]
+        header, files = paragraphs[0], paragraphs[1]
+        self.assertEqual(
+            header.get("Format"),
+            "https://www.debian.org/doc/packaging-manuals/copyright-format/"
+            "1.0/")
+        self.assertEqual(header.get("Upstream-Name"), "varnholt")
+        self.assertEqual(
+            (files.get("Files"), files.get("Copyright"), files.get("License")),
+            ("*", "2026-2027 the varnholt developers", "BSD-3-clause"))
+        # Every licence named has its text in a paragraph of its own, and
+        # the project's is LICENSE's, word for word.
+        texts = {p["License"].split("\n")[0]: p["License"]
+                 for p in paragraphs if set(p) == {"License"}}
+        named = {p["License"] for p in paragraphs if "Files" in p}
+        self.assertLessEqual(named, set(texts))
+        with open(os.path.join(ROOT, "LICENSE"), encoding="utf-8") as f:
+            notice, _, licence = f.read().partition("\n\n")
+        self.assertEqual(notice,
+                         "Copyright (c) 2026-2027 the varnholt developers")
+        self.assertEqual(texts["BSD-3-clause"].split("\n", 1)[1].split(),
+                         licence.split())
 
     def test_icons_are_the_sizes_they_claim_and_the_executables_picture(self):
         for size in ICON_SIZES:
