@@ -129,7 +129,7 @@ int Core::RunOnPreferredStack(wWinMainPtr entry,
   run.command_line = command_line;
   run.show_command = show_command;
   in_nested_run_ = true;
-  start_failed_ = false;
+  start_failure_code_ = 0;
   engine_lost_ = false;
   const bool ran = RunOnOwnStack(kPreferredStackSize, &RunNested, &run);
   in_nested_run_ = false;
@@ -140,7 +140,9 @@ int Core::RunOnPreferredStack(wWinMainPtr entry,
   // loop, which returns at once, and shuts down) would exit with 0, and
   // whoever started it would take the failure for success. A code of its
   // own choosing stands.
-  if ((start_failed_ || engine_lost_) && run.result == 0)
+  if (run.result == 0 && start_failure_code_ != 0)
+    return start_failure_code_;
+  if (run.result == 0 && engine_lost_)
     return kStartFailedExitCode;
   return ExitCodeOfRun(run.result);
 }
@@ -174,10 +176,16 @@ bool Core::Initialize(const CefSettings& settings, CefRefPtr<CefApp> app) {
   params.cache_path = settings.cache_path.ToString();
   params.root_cache_path = settings.root_cache_path.ToString();
   params.remote_debugging_port = settings.remote_debugging_port;
-  if (!engine().Initialize(params, this)) {
-    std::fprintf(stderr, "varnholt: the browser engine could not start.\n");
-    start_failed_ = true;
-    return false;
+  switch (engine().Initialize(params, this)) {
+    case cef_engine::StartResult::kStarted:
+      break;
+    case cef_engine::StartResult::kUnavailable:
+      std::fprintf(stderr, "varnholt: the browser engine could not start.\n");
+      start_failure_code_ = kStartFailedExitCode;
+      return false;
+    case cef_engine::StartResult::kRefused:
+      start_failure_code_ = kRefusedToRunExitCode;
+      return false;
   }
   initialized_ = true;
   app_ = app;
@@ -681,6 +689,16 @@ void Core::OnQuestionAnswered(cef_engine::QuestionId question, bool accepted) {
       browser->close_state() != BrowserImpl::CloseState::kCloseAllowed) {
     ProceedWithClose(browser);
   }
+}
+
+bool Core::OnFullScreenRequested(BrowserId id) {
+  // Not while its window closes: the page would take the screen from the
+  // user who is closing it.
+  BrowserImpl* browser = FindBrowser(id);
+  if (!browser || browser->close_state() != BrowserImpl::CloseState::kOpen)
+    return false;
+  const WindowId window = browser->window();
+  return windows_.count(window) && engine().IsWindowShown(window);
 }
 
 // ------------------------------------------------------------- Empty popups

@@ -17,17 +17,13 @@
 #include "platform/cef/cef_views.h"
 #include "platform/core/download_ledger.h"
 #include "platform/core/engine.h"
+#include "platform/core/exit_codes.h"
 
 namespace cef_internal {
 
 class BrowserImpl;
 class BrowserViewImpl;
 class WindowImpl;
-
-// The exit code of a browser process whose framework could not start, or
-// whose engine's browser ended under it (EX_UNAVAILABLE): its entry's own
-// 0 would report the failure as success.
-constexpr int kStartFailedExitCode = 69;
 
 class Core : public cef_engine::EngineObserver {
  public:
@@ -129,6 +125,7 @@ class Core : public cef_engine::EngineObserver {
   void OnQuestionAnswered(cef_engine::QuestionId question,
                           bool accepted) override;
   void OnDocumentShown(cef_engine::BrowserId browser) override;
+  bool OnFullScreenRequested(cef_engine::BrowserId browser) override;
   cef_engine::BrowserId OnLoadHandedOff(cef_engine::BrowserId browser) override;
   void OnBrowserClosed(cef_engine::BrowserId browser) override;
   void OnEngineLost(const std::string& why) override;
@@ -217,8 +214,10 @@ class Core : public cef_engine::EngineObserver {
   std::unique_ptr<cef_engine::Engine> engine_;
   bool initialized_ = false;
   bool in_nested_run_ = false;
-  // The nested run's CefInitialize failed for want of a working engine.
-  bool start_failed_ = false;
+  // Why the nested run's CefInitialize failed (0: it did not): the code
+  // the process ends with, where the entry's own 0 would report the
+  // failure as success.
+  int start_failure_code_ = 0;
   // The engine's browser ended unexpectedly during the run.
   bool engine_lost_ = false;
   CefRefPtr<CefApp> app_;

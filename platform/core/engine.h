@@ -142,6 +142,16 @@ struct DownloadInfo {
   } state = State::kInProgress;
 };
 
+// How an engine's start went. Either failure has been told on stderr.
+enum class StartResult {
+  kStarted,
+  // The engine cannot run here (no display, no browser to drive).
+  kUnavailable,
+  // The engine will not run here: its sandbox cannot protect the pages and
+  // nobody opted out.
+  kRefused,
+};
+
 // What the engine reports to the core.
 class EngineObserver {
  public:
@@ -210,6 +220,11 @@ class EngineObserver {
   // for it from now on: |browser| itself, or, for a popup that has shown
   // nothing, its opener, while the core closes the empty popup.
   virtual BrowserId OnLoadHandedOff(BrowserId browser) = 0;
+  // The page of |browser| asks to show an element full screen: answers
+  // whether its window may take the screen (only a page the user sees in
+  // its window, and not while it closes). Leaving full screen needs no
+  // answer.
+  virtual bool OnFullScreenRequested(BrowserId browser) = 0;
   // The engine's browser ended unexpectedly (killed, crashed): every page
   // is gone. |why| is said on stderr; the core closes what is left and the
   // program ends with a failure code.
@@ -231,9 +246,9 @@ class Engine {
                             const std::string& role) = 0;
 
   // Starts the engine in the browser process; |observer| hears every report
-  // until Shutdown. Answers false when the engine cannot run here.
-  virtual bool Initialize(const InitParams& params,
-                          EngineObserver* observer) = 0;
+  // until Shutdown.
+  virtual StartResult Initialize(const InitParams& params,
+                                 EngineObserver* observer) = 0;
   // Runs tasks and window-system events until QuitMessageLoop.
   virtual void RunMessageLoop() = 0;
   // Makes RunMessageLoop return once the current task is done. Tasks still

@@ -8,10 +8,9 @@
 
 #include <string>
 
-namespace cef_internal {
+#include "platform/core/exit_codes.h"
 
-// The exit code of a browser process that refuses to start (EX_SOFTWARE).
-inline constexpr int kRefusedToRunExitCode = 70;
+namespace cef_internal {
 
 struct SandboxChoice {
   enum class Action {

@@ -304,6 +304,7 @@ class RecordingObserver : public cef_engine::EngineObserver {
     Add("shown " + std::to_string(browser));
   }
   BrowserId OnLoadHandedOff(BrowserId browser) override { return browser; }
+  bool OnFullScreenRequested(BrowserId browser) override { return true; }
   void OnEngineLost(const std::string& why) override {
     lost.push_back(why);
     Add("lost");
@@ -388,7 +389,8 @@ class ChromiumEngineTest : public testing::Test {
     params.argv = {"varnholt"};
     // The tests may run as root, where the sandbox would refuse to run.
     params.no_sandbox = true;
-    ASSERT_TRUE(engine_.Initialize(params, &observer_));
+    ASSERT_EQ(engine_.Initialize(params, &observer_),
+              cef_engine::StartResult::kStarted);
     cef_engine::WindowParams window;
     window.kind = cef_engine::WindowKind::kViews;
     window.use_default_position = true;
@@ -585,7 +587,8 @@ TEST_F(ChromiumEngineTest,
   params.argv = {"varnholt"};
   params.no_sandbox = true;
   testing::internal::CaptureStderr();
-  const bool started = engine_.Initialize(params, &observer_);
+  const bool started = engine_.Initialize(params, &observer_) ==
+                       cef_engine::StartResult::kStarted;
   const std::string said = testing::internal::GetCapturedStderr();
   fs::current_path(was);
   EXPECT_FALSE(started);

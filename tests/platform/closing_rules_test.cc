@@ -213,4 +213,32 @@ INSTANTIATE_TEST_SUITE_P(
         HandOffCase{"WindowOfItsOwn", false, false, false, false}),
     test_support::RowName());
 
+// A page may take the screen only while the user sees it and is not
+// closing it.
+class FullScreenRuleTest : public CoreTest {};
+
+TEST_P(FullScreenRuleTest, OnlyAShownPageThatIsNotClosing) {
+  engine().SetUnloadBehaviour(/*proceed=*/true, /*hold=*/true);
+  engine().AddStep([] { EXPECT_TRUE(engine().PageRequestsFullScreen(1)); });
+  engine().AddStep([] {
+    engine().UserClosesWindow(WindowOf(1));
+    // The page's beforeunload runs: the window is closing.
+    EXPECT_FALSE(engine().PageRequestsFullScreen(1));
+    engine().AnswerUnload(1, /*proceed=*/false);
+  });
+  engine().AddStep([] {
+    // The page stayed; the window is the user's again.
+    EXPECT_TRUE(engine().PageRequestsFullScreen(1));
+    EXPECT_FALSE(engine().PageRequestsFullScreen(99));
+    engine().UserClosesWindow(WindowOf(1));
+  });
+  engine().AddStep([] { engine().AnswerUnload(1, /*proceed=*/true); });
+  Run(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Hostings,
+                         FullScreenRuleTest,
+                         ::testing::Values(Hosting::kNative, Hosting::kViews),
+                         HostingName);
+
 }  // namespace

@@ -425,7 +425,8 @@ TEST(MessageLoopTest, TasksLeftAtAQuitRunInTheNextLoopOrNotAtAll) {
   engine.SetFailureHandler(
       [](const std::string& message) { ADD_FAILURE() << message; });
   std::vector<std::string> ran;
-  ASSERT_TRUE(engine.Initialize(cef_engine::InitParams(), nullptr));
+  ASSERT_EQ(engine.Initialize(cef_engine::InitParams(), nullptr),
+            cef_engine::StartResult::kStarted);
   engine.PostTask([&] {
     ran.push_back("first");
     engine.QuitMessageLoop();
@@ -441,7 +442,8 @@ TEST(MessageLoopTest, TasksLeftAtAQuitRunInTheNextLoopOrNotAtAll) {
 
   engine.PostTask([&] { ran.push_back("after shutdown"); });
   engine.Shutdown();
-  ASSERT_TRUE(engine.Initialize(cef_engine::InitParams(), nullptr));
+  ASSERT_EQ(engine.Initialize(cef_engine::InitParams(), nullptr),
+            cef_engine::StartResult::kStarted);
   engine.PostTask([&] { engine.QuitMessageLoop(); });
   engine.RunMessageLoop();
   engine.Shutdown();

@@ -145,19 +145,20 @@ int ChromiumEngine::RunSubprocess(const std::vector<std::string>& argv,
   return 0;
 }
 
-bool ChromiumEngine::Initialize(const cef_engine::InitParams& params,
-                                cef_engine::EngineObserver* observer) {
+cef_engine::StartResult ChromiumEngine::Initialize(
+    const cef_engine::InitParams& params,
+    cef_engine::EngineObserver* observer) {
   if (observer_)
-    return false;
+    return cef_engine::StartResult::kUnavailable;
   std::string error;
   launcher_ = chromium_engine::FindBrowser(&error);
   if (launcher_.empty()) {
     std::fprintf(stderr, "varnholt: %s\n", error.c_str());
-    return false;
+    return cef_engine::StartResult::kUnavailable;
   }
   if (!posix_engine::CanReachDisplay(&error)) {
     std::fprintf(stderr, "varnholt: %s\n", error.c_str());
-    return false;
+    return cef_engine::StartResult::kUnavailable;
   }
 
   passed_switches_ = PassedSwitches(params.argv);
@@ -171,7 +172,7 @@ bool ChromiumEngine::Initialize(const cef_engine::InitParams& params,
     case cef_internal::SandboxChoice::Action::kRefuse:
       std::fprintf(stderr, "varnholt: %s\n", sandbox.message.c_str());
       std::fflush(stderr);
-      std::exit(cef_internal::kRefusedToRunExitCode);
+      return cef_engine::StartResult::kRefused;
     case cef_internal::SandboxChoice::Action::kUnsandboxed:
       std::fprintf(stderr, "varnholt: %s\n", sandbox.message.c_str());
       if (std::find(passed_switches_.begin(), passed_switches_.end(),
@@ -191,12 +192,12 @@ bool ChromiumEngine::Initialize(const cef_engine::InitParams& params,
     std::fprintf(stderr, "varnholt: no folder for the browser's profile: %s\n",
                  error.c_str());
     profile_.reset();
-    return false;
+    return cef_engine::StartResult::kUnavailable;
   }
   observer_ = observer;
   WatchEndingSignals();
   AdoptOrphanedHelpers();
-  return true;
+  return cef_engine::StartResult::kStarted;
 }
 
 // ------------------------------------------------------------ Message loop

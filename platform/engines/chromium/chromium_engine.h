@@ -57,8 +57,9 @@ class ChromiumEngine : public cef_engine::Engine {
   // cef_engine::Engine:
   int RunSubprocess(const std::vector<std::string>& argv,
                     const std::string& role) override;
-  bool Initialize(const cef_engine::InitParams& params,
-                  cef_engine::EngineObserver* observer) override;
+  cef_engine::StartResult Initialize(
+      const cef_engine::InitParams& params,
+      cef_engine::EngineObserver* observer) override;
   void RunMessageLoop() override;
   void QuitMessageLoop() override;
   void PostTask(std::function<void()> task) override;

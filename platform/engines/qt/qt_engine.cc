@@ -133,16 +133,17 @@ int QtEngine::RunSubprocess(const std::vector<std::string>& argv,
   return RunHelperProcess(argv, role);
 }
 
-bool QtEngine::Initialize(const cef_engine::InitParams& params,
-                          cef_engine::EngineObserver* observer) {
+cef_engine::StartResult QtEngine::Initialize(
+    const cef_engine::InitParams& params,
+    cef_engine::EngineObserver* observer) {
   if (application_)
-    return false;
+    return cef_engine::StartResult::kUnavailable;
   const std::string program = ProgramName(params.argv);
 
   std::string message;
   if (!CanReachDisplay(&message)) {
     std::fprintf(stderr, "%s: %s\n", program.c_str(), message.c_str());
-    return false;
+    return cef_engine::StartResult::kUnavailable;
   }
 
   SandboxDecision sandbox = DecideSandbox(
@@ -153,7 +154,7 @@ bool QtEngine::Initialize(const cef_engine::InitParams& params,
       std::fprintf(stderr, "%s: %s\n", program.c_str(),
                    sandbox.message.c_str());
       std::fflush(stderr);
-      std::exit(cef_internal::kRefusedToRunExitCode);
+      return cef_engine::StartResult::kRefused;
     case SandboxDecision::Action::kUnsandboxed:
       std::fprintf(stderr, "%s: %s\n", program.c_str(),
                    sandbox.message.c_str());
@@ -277,7 +278,7 @@ bool QtEngine::Initialize(const cef_engine::InitParams& params,
     PostTask(std::move(early_tasks_.front()));
     early_tasks_.pop_front();
   }
-  return true;
+  return cef_engine::StartResult::kStarted;
 }
 
 void QtEngine::RunMessageLoop() {
@@ -854,10 +855,10 @@ void QtEngine::OnFullScreenRequested(BrowserId id,
       window->widget->LeaveFullScreen();
     return;
   }
-  // Only a page that the user sees in its window, and not while the window
-  // closes.
-  if (!window || browser->stopped || !window->widget->isVisible() ||
-      browser->page->window_dialogs().closing()) {
+  // The core decides; a stopped page holds nothing full screen, whatever
+  // Chromium says of it.
+  if (!window || browser->stopped || !observer_ ||
+      !observer_->OnFullScreenRequested(id)) {
     request.reject();
     return;
   }

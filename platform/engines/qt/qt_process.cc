@@ -15,6 +15,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "platform/core/exit_codes.h"
 #include "platform/engines/posix/display.h"
 
 // Qt's helper executable is nothing but a call of this function, exported by
@@ -209,7 +210,7 @@ int RunHelperProcess(const std::vector<std::string>& argv,
       role, argv.empty() ? std::string() : argv[0], &IsOpenSocket);
   if (!refusal.empty()) {
     std::fprintf(stderr, "%s\n", refusal.c_str());
-    return kHelperRefusedExitCode;
+    return cef_internal::kHelperRefusedExitCode;
   }
   const std::vector<std::string> chromium_arguments =
       ChromiumHelperArgv(argv, role);

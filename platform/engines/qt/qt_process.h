@@ -16,7 +16,7 @@ namespace qt_engine {
 // code. |argv| is the helper's command line, program first, and |role| the
 // value of its --type= as the framework read it. A role that cannot run
 // here (see HelperRoleRefusal) ends at once: a one-line message on stderr
-// and kHelperRefusedExitCode.
+// and cef_internal::kHelperRefusedExitCode.
 int RunHelperProcess(const std::vector<std::string>& argv,
                      const std::string& role);
 
@@ -26,9 +26,6 @@ int RunHelperProcess(const std::vector<std::string>& argv,
 // role the framework decided on.
 std::vector<std::string> ChromiumHelperArgv(std::vector<std::string> argv,
                                             const std::string& role);
-
-// The exit code of a helper role that cannot run (EX_USAGE).
-inline constexpr int kHelperRefusedExitCode = 64;
 
 // Why a helper of |role| cannot run in this process, or empty when it can;
 // |program| is the path the process was started as. Chromium only knows a

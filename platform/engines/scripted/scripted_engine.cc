@@ -165,6 +165,11 @@ BrowserId ScriptedEngine::PageHandsOffLoad(BrowserId browser) {
   return observer_->OnLoadHandedOff(browser);
 }
 
+bool ScriptedEngine::PageRequestsFullScreen(BrowserId browser) {
+  Record("event.PageRequestsFullScreen", {std::to_string(browser)});
+  return observer_->OnFullScreenRequested(browser);
+}
+
 void ScriptedEngine::UserMovesWindow(WindowId window, int x, int y) {
   Record("event.UserMovesWindow",
          {std::to_string(window), std::to_string(x), std::to_string(y)});
@@ -275,19 +280,20 @@ int ScriptedEngine::RunSubprocess(const std::vector<std::string>& argv,
   return subprocess_exit_code_;
 }
 
-bool ScriptedEngine::Initialize(const cef_engine::InitParams& params,
-                                cef_engine::EngineObserver* observer) {
+cef_engine::StartResult ScriptedEngine::Initialize(
+    const cef_engine::InitParams& params,
+    cef_engine::EngineObserver* observer) {
   Record("engine.Initialize",
          {"no_sandbox=" + Bool(params.no_sandbox),
           "no_sandbox_switch=" + Bool(params.no_sandbox_switch),
           "chrome_runtime=" + Bool(params.chrome_runtime)});
   init_params_ = params;
   if (initialize_fails_)
-    return false;
+    return cef_engine::StartResult::kUnavailable;
   observer_ = observer;
   initialized_ = true;
   quit_ = false;
-  return true;
+  return cef_engine::StartResult::kStarted;
 }
 
 void ScriptedEngine::RunMessageLoop() {

@@ -147,6 +147,8 @@ class ScriptedEngine : public cef_engine::Engine {
   // The first load of |browser| goes elsewhere (a download, a link for
   // another program); answers the browser that stands for it.
   BrowserId PageHandsOffLoad(BrowserId browser);
+  // The page of |browser| asks for full screen; answers the core's answer.
+  bool PageRequestsFullScreen(BrowserId browser);
   // Moves |window| so that its top-left, frame included, is at |x|, |y|.
   void UserMovesWindow(WindowId window, int x, int y);
   void PageSetsTitle(BrowserId browser, const std::u16string& title);
@@ -181,8 +183,9 @@ class ScriptedEngine : public cef_engine::Engine {
   // cef_engine::Engine:
   int RunSubprocess(const std::vector<std::string>& argv,
                     const std::string& role) override;
-  bool Initialize(const cef_engine::InitParams& params,
-                  cef_engine::EngineObserver* observer) override;
+  cef_engine::StartResult Initialize(
+      const cef_engine::InitParams& params,
+      cef_engine::EngineObserver* observer) override;
   void RunMessageLoop() override;
   void QuitMessageLoop() override;
   void PostTask(std::function<void()> task) override;

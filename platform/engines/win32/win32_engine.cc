@@ -120,8 +120,9 @@ int Win32Engine::RunSubprocess(const std::vector<std::string>& argv,
   return 0;
 }
 
-bool Win32Engine::Initialize(const cef_engine::InitParams& params,
-                             cef_engine::EngineObserver* observer) {
+cef_engine::StartResult Win32Engine::Initialize(
+    const cef_engine::InitParams& params,
+    cef_engine::EngineObserver* observer) {
   observer_ = observer;
   // The runtime wants a single-threaded apartment on the UI thread; every
   // callback of it then arrives through this thread's message loop.
@@ -158,7 +159,7 @@ bool Win32Engine::Initialize(const cef_engine::InitParams& params,
   }
   if (!task_window_) {
     Shutdown();
-    return false;
+    return cef_engine::StartResult::kUnavailable;
   }
   SetWindowLongPtrW(task_window_, GWLP_USERDATA,
                     reinterpret_cast<LONG_PTR>(this));
@@ -176,7 +177,7 @@ bool Win32Engine::Initialize(const cef_engine::InitParams& params,
   downloads_ = std::make_unique<Downloads>(dialogs_.get());
   downloads_->set_observer(observer_);
   runtime_.Start([this] { OnRuntimeSettled(); });
-  return true;
+  return cef_engine::StartResult::kStarted;
 }
 
 void Win32Engine::RunMessageLoop() {
@@ -715,10 +716,10 @@ void Win32Engine::OnFullScreenChanged(BrowserId browser, bool full_screen) {
     window->full_screen.Leave(window->hwnd);
     return;
   }
-  // Only for a page that the user sees in its window, and not while the
-  // window closes; otherwise the element fills the page's area alone.
-  if (!IsWindowVisible(window->hwnd) || IsIconic(window->hwnd) ||
-      !MessageFor(window).empty() || (dialogs_ && dialogs_->closing(browser))) {
+  // The core decides; a minimized window or a stopped page holds nothing
+  // full screen either. Refused, the element fills the page's area alone.
+  if (IsIconic(window->hwnd) || !MessageFor(window).empty() || !observer_ ||
+      !observer_->OnFullScreenRequested(browser)) {
     return;
   }
   window->full_screen.Enter(window->hwnd, font_);
