@@ -10,6 +10,7 @@
 #include "platform/cef/cef_command_line.h"
 #include "platform/core/captions.h"
 #include "platform/core/download_paths.h"
+#include "platform/core/net_errors.h"
 #include "platform/core/objects.h"
 #include "platform/core/page_texts.h"
 #include "platform/core/preferred_stack.h"
@@ -824,6 +825,28 @@ void Core::OnLoadFailed(BrowserId id,
                          static_cast<cef_errorcode_t>(error_code),
                          CefString(error_text), CefString(failed_url));
   }
+}
+
+void Core::OnAddressRefused(BrowserId id,
+                            FrameId frame,
+                            const std::string& url) {
+  // A data: address is the program's own page (an error page, say):
+  // reporting it would only make a larger one, and so on.
+  if (IsDataUrl(url))
+    return;
+  // After the report of the browser's creation, as a failed load would
+  // come.
+  engine().PostTask([this, id, frame, url] {
+    const bool main_frame = frame == cef_engine::kMainFrameId;
+    if (main_frame && FindBrowser(id))
+      OnLoadingStateChanged(id, true);
+    if (FindBrowser(id)) {
+      OnLoadFailed(id, frame, kNetErrorInvalidUrl.code,
+                   kNetErrorInvalidUrl.name, url);
+    }
+    if (main_frame && FindBrowser(id))
+      OnLoadingStateChanged(id, false);
+  });
 }
 
 BrowserId Core::OnPopupRequested(BrowserId opener_id,

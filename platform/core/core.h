@@ -110,6 +110,9 @@ class Core : public cef_engine::EngineObserver {
                     int error_code,
                     const std::u16string& error_text,
                     const std::string& failed_url) override;
+  void OnAddressRefused(cef_engine::BrowserId browser,
+                        cef_engine::FrameId frame,
+                        const std::string& url) override;
   cef_engine::BrowserId OnPopupRequested(
       cef_engine::BrowserId opener,
       const std::string& url,

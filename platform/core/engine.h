@@ -182,6 +182,12 @@ class EngineObserver {
                             int error_code,
                             const std::u16string& error_text,
                             const std::string& failed_url) = 0;
+  // The engine could not start loading |url| into |frame| of |browser| at
+  // all (an address it cannot read, or one its browser refuses outright):
+  // the core reports the load as failed, from a task of its own.
+  virtual void OnAddressRefused(BrowserId browser,
+                                FrameId frame,
+                                const std::string& url) = 0;
   // The page of |opener| asks for a popup showing |url|, with |features|
   // for its window. Answers the new browser's identifier, for which the
   // core has already called CreateBrowser with |opener| set, or 0 when the

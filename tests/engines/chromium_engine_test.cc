@@ -305,6 +305,11 @@ class RecordingObserver : public cef_engine::EngineObserver {
   }
   BrowserId OnLoadHandedOff(BrowserId browser) override { return browser; }
   bool OnFullScreenRequested(BrowserId browser) override { return true; }
+  void OnAddressRefused(BrowserId browser,
+                        FrameId frame,
+                        const std::string& url) override {
+    Add("refused " + std::to_string(browser) + " " + url);
+  }
   void OnEngineLost(const std::string& why) override {
     lost.push_back(why);
     Add("lost");

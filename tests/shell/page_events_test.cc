@@ -227,6 +227,29 @@ TEST_P(FailedFrameTest, OnlyTheFailingFrameGetsThePage) {
             "net::ERR_NAME_NOT_RESOLVED (-105).</h2></body></html>");
 }
 
+// An address the engine cannot load at all fails as a load does, so that
+// the user sees why; the program's own data: page never does, or a page
+// that fails would beget a larger one without end.
+TEST_F(ShellTest, AddressTheEngineRefusesGetsTheErrorPageOnce) {
+  engine().AddStep([] {
+    engine().EngineRefusesAddress(MainBrowser(), 0, "http://[bad/");
+  });
+  engine().AddStep([] {
+    const auto& loads = engine().browsers().at(MainBrowser()).loads;
+    ASSERT_EQ(loads.size(), 1u);
+    EXPECT_EQ(DecodePage(loads[0].second),
+              "<html><body bgcolor=\"white\"><h2>Failed to load URL "
+              "http://[bad/ with error ERR_INVALID_URL (-300).</h2></body>"
+              "</html>");
+    engine().EngineRefusesAddress(MainBrowser(), 0, loads[0].second);
+  });
+  AddStepClosingMainWindow();
+
+  EXPECT_EQ(RunShell({}), 0);
+
+  EXPECT_EQ(engine().browsers().at(MainBrowser()).loads.size(), 1u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Frames,
                          FailedFrameTest,
                          ::testing::Values(FrameCase{"MainFrame", 0},

@@ -427,10 +427,8 @@ void ChromiumEngine::LoadUrl(BrowserId id,
          if (!error || !observer_)
            return;
          Browser* browser = FindBrowser(id);
-         if (browser && !browser->gone) {
-           observer_->OnLoadFailed(id, frame, kNetErrorInvalidUrl,
-                                   u"ERR_INVALID_URL", url);
-         }
+         if (browser && !browser->gone)
+           observer_->OnAddressRefused(id, frame, url);
        });
 }
 

@@ -8,14 +8,14 @@
 #include <span>
 #include <string_view>
 
+#include "platform/core/net_errors.h"
+
 namespace chromium_engine {
 
 // The load was cancelled (a new navigation, a stop, a closed browser).
-inline constexpr int kNetErrorAborted = -3;
+inline constexpr int kNetErrorAborted = cef_internal::kNetErrorAborted.code;
 // The load failed for a reason with no number of its own.
-inline constexpr int kNetErrorFailed = -2;
-// ERR_INVALID_URL: an address the browser refuses to load at all.
-inline constexpr int kNetErrorInvalidUrl = -300;
+inline constexpr int kNetErrorFailed = cef_internal::kNetErrorFailed.code;
 
 // One of Chromium's network errors, its name as Chromium's list writes it
 // (without "ERR_": "CONNECTION_REFUSED") and its number.

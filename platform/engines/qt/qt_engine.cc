@@ -25,6 +25,7 @@
 #include <utility>
 
 #include "platform/core/origins.h"
+#include "platform/core/net_errors.h"
 #include "platform/core/page_texts.h"
 #include "platform/core/window_placement.h"
 #include "platform/engines/qt/qt_blocked_close.h"
@@ -66,8 +67,7 @@ using cef_engine::WindowId;
 constexpr std::chrono::seconds kPrintJobsAtExit(60);
 
 // Chromium's net::ERR_ABORTED and net::ERR_INVALID_URL.
-constexpr int kErrAborted = -3;
-constexpr int kErrInvalidUrl = -300;
+using cef_internal::kNetErrorAborted;
 
 std::string ProgramName(const std::vector<std::string>& argv) {
   if (argv.empty() || argv[0].empty())
@@ -651,17 +651,8 @@ void QtEngine::Load(BrowserId id, const std::string& url) {
     browser->page->load(target);
     return;
   }
-  // Reported from the loop, as a failed load would be, so that the
-  // browser's creation is told first.
-  PostTask([this, id, url] {
-    if (!observer_ || !browsers_.count(id))
-      return;
-    observer_->OnLoadingStateChanged(id, true);
-    observer_->OnLoadFailed(id, kMainFrameId, kErrInvalidUrl,
-                            u"ERR_INVALID_URL", url);
-    if (observer_ && browsers_.count(id))
-      observer_->OnLoadingStateChanged(id, false);
-  });
+  if (observer_)
+    observer_->OnAddressRefused(id, kMainFrameId, url);
 }
 
 QtEngine::Browser* QtEngine::FindBrowser(BrowserId id) {
@@ -780,7 +771,7 @@ void QtEngine::OnLoadingChanged(BrowserId id,
       break;
     }
     case QWebEngineLoadingInfo::LoadStoppedStatus:
-      observer_->OnLoadFailed(id, kMainFrameId, kErrAborted, u"ERR_ABORTED",
+      observer_->OnLoadFailed(id, kMainFrameId, kNetErrorAborted.code, kNetErrorAborted.name,
                               UrlText(info.url()));
       break;
     case QWebEngineLoadingInfo::LoadFailedStatus:
@@ -791,7 +782,7 @@ void QtEngine::OnLoadingChanged(BrowserId id,
         // Cut short without an error: its renderer died while the page was
         // still loading (a picture, say), which the stopped page tells.
         // An error page for "error 0" would hide that page and its Reload.
-        observer_->OnLoadFailed(id, kMainFrameId, kErrAborted, u"ERR_ABORTED",
+        observer_->OnLoadFailed(id, kMainFrameId, kNetErrorAborted.code, kNetErrorAborted.name,
                                 UrlText(info.url()));
       } else {
         observer_->OnLoadFailed(id, kMainFrameId, info.errorCode(),

@@ -185,6 +185,14 @@ void ScriptedEngine::PageSetsTitle(BrowserId browser,
   observer_->OnTitleChanged(browser, title);
 }
 
+void ScriptedEngine::EngineRefusesAddress(BrowserId browser,
+                                          FrameId frame,
+                                          const std::string& url) {
+  Record("event.EngineRefusesAddress",
+         {std::to_string(browser), std::to_string(frame), url});
+  observer_->OnAddressRefused(browser, frame, url);
+}
+
 void ScriptedEngine::PageShowsAddress(BrowserId browser,
                                       const std::string& url) {
   Record("event.PageShowsAddress", {std::to_string(browser), url});

@@ -152,6 +152,10 @@ class ScriptedEngine : public cef_engine::Engine {
   // Moves |window| so that its top-left, frame included, is at |x|, |y|.
   void UserMovesWindow(WindowId window, int x, int y);
   void PageSetsTitle(BrowserId browser, const std::u16string& title);
+  // The engine could not start loading |url| into |frame| at all.
+  void EngineRefusesAddress(BrowserId browser,
+                            FrameId frame,
+                            const std::string& url);
   // The main frame of |browser| now shows |url|.
   void PageShowsAddress(BrowserId browser, const std::string& url);
   void LoadFails(BrowserId browser,

@@ -10,21 +10,14 @@
 #ifndef PLATFORM_ENGINES_WIN32_NET_ERRORS_H_
 #define PLATFORM_ENGINES_WIN32_NET_ERRORS_H_
 
+#include "platform/core/net_errors.h"
 #include "platform/engines/win32/webview2_enums.h"
 
 namespace win32_engine {
 
-struct NetError {
-  int code = 0;
-  const char16_t* name = u"";
-};
-
-// A load that was stopped: the program shows no error page for it.
-inline constexpr NetError kNetErrorAborted = {-3, u"ERR_ABORTED"};
-// What Chromium reports when nothing more precise is known.
-inline constexpr NetError kNetErrorFailed = {-2, u"ERR_FAILED"};
-// An address that cannot be navigated to at all.
-inline constexpr NetError kNetErrorInvalidUrl = {-300, u"ERR_INVALID_URL"};
+using cef_internal::kNetErrorAborted;
+using cef_internal::kNetErrorFailed;
+using cef_internal::NetError;
 
 struct WebErrorMapping {
   COREWEBVIEW2_WEB_ERROR_STATUS status;

@@ -291,25 +291,8 @@ void WebViewBrowser::Reload() {
 void WebViewBrowser::Navigate(const std::string& url) {
   if (SUCCEEDED(web_view_->Navigate(WideFromUtf8(url).c_str())))
     return;
-  // The runtime refused the address outright. A data: address is the
-  // program's own page (an error page, say); reporting it would only make
-  // a larger one.
-  if (url.starts_with("data:"))
-    return;
-  std::weak_ptr<WebViewBrowser> self = weak_from_this();
-  host_->PostTask([self, url] {
-    std::shared_ptr<WebViewBrowser> browser = self.lock();
-    if (!browser || browser->closed_)
-      return;
-    browser->SetLoading(true);
-    if (browser->closed_)
-      return;
-    browser->observer_->OnLoadFailed(browser->id_, kMainFrameId,
-                                     kNetErrorInvalidUrl.code,
-                                     kNetErrorInvalidUrl.name, url);
-    if (!browser->closed_)
-      browser->SetLoading(false);
-  });
+  // The runtime refused the address outright.
+  observer_->OnAddressRefused(id_, kMainFrameId, url);
 }
 
 void WebViewBrowser::SetLoading(bool loading) {
