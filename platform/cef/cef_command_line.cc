@@ -47,19 +47,19 @@ CefRefPtr<CefCommandLine>& GlobalCommandLine() {
 
 // static
 CefRefPtr<CefCommandLine> CefCommandLine::CreateCommandLine() {
-  LOG_API_CALL("CreateCommandLine");
+  RECORD_API_CALL("CreateCommandLine");
   return new CommandLineImpl();
 }
 
 // static
 CefRefPtr<CefCommandLine> CefCommandLine::GetGlobalCommandLine() {
-  LOG_API_CALL("GetGlobalCommandLine");
+  RECORD_API_CALL("GetGlobalCommandLine");
   std::lock_guard<std::mutex> hold(GlobalLock());
   return GlobalCommandLine();
 }
 
 void CefCommandLine::InitFromString(const CefString& command_line) {
-  LOG_API_CALL("InitFromString", {command_line.ToString()});
+  RECORD_API_CALL("InitFromString", {command_line.ToString()});
   if (read_only_)
     return;
   // Surrounding whitespace, a trailing newline say, is no part of any
@@ -119,13 +119,13 @@ CefString CefCommandLine::GetProgram() const {
 
 bool CefCommandLine::HasSwitch(const CefString& name) const {
   const std::string utf8 = name.ToString();
-  LOG_API_CALL("HasSwitch", {utf8});
+  RECORD_API_CALL("HasSwitch", {utf8});
   return switches_.contains(ToLowerAscii(utf8));
 }
 
 CefString CefCommandLine::GetSwitchValue(const CefString& name) const {
   const std::string utf8 = name.ToString();
-  LOG_API_CALL("GetSwitchValue", {utf8});
+  RECORD_API_CALL("GetSwitchValue", {utf8});
   auto it = switches_.find(ToLowerAscii(utf8));
   return it == switches_.end() ? CefString() : CefString(it->second);
 }

@@ -58,7 +58,7 @@ int HexValue(char c) {
 }  // namespace
 
 CefString CefBase64Encode(const void* data, size_t data_byte_size) {
-  LOG_API_CALL("CefBase64Encode", {std::to_string(data_byte_size)});
+  RECORD_API_CALL("CefBase64Encode", {std::to_string(data_byte_size)});
   if (!data || data_byte_size == 0)
     return CefString();
   const auto* bytes = static_cast<const uint8_t*>(data);
@@ -121,7 +121,7 @@ std::string CefBase64Decode(const CefString& data) {
 
 CefString CefURIEncode(const CefString& text, bool use_plus) {
   const std::string utf8 = text.ToString();
-  LOG_API_CALL("CefURIEncode", {utf8, use_plus ? "true" : "false"});
+  RECORD_API_CALL("CefURIEncode", {utf8, use_plus ? "true" : "false"});
   std::string out;
   out.reserve(utf8.size());
   for (char ch : utf8) {

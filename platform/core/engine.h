@@ -274,7 +274,7 @@ class Engine {
   virtual ScreenRect WindowBounds(WindowId window) = 0;
   // The frame that the window system puts around a top-level window that
   // |params| describes (by its kind and style), as far as it is known.
-  virtual FrameInsets FrameOf(const WindowParams& params) = 0;
+  virtual FrameInsets WindowFrameOf(const WindowParams& params) = 0;
   // Creates a top-level window, hidden until ShowWindow.
   virtual void CreateWindow(WindowId window, const WindowParams& params) = 0;
   virtual void ShowWindow(WindowId window) = 0;

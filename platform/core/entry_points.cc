@@ -45,14 +45,14 @@ int CefRunWinMainWithPreferredStackSize(wWinMainPtr wWinMain,
                                         HINSTANCE hInstance,
                                         LPWSTR lpCmdLine,
                                         int nCmdShow) {
-  LOG_API_CALL("CefRunWinMainWithPreferredStackSize",
+  RECORD_API_CALL("CefRunWinMainWithPreferredStackSize",
                {Core::Get().in_nested_run() ? "nested" : "outer"});
   return Core::Get().RunOnPreferredStack(wWinMain, hInstance, lpCmdLine,
                                          nCmdShow);
 }
 
 void CefEnableHighDPISupport() {
-  LOG_API_CALL("CefEnableHighDPISupport");
+  RECORD_API_CALL("CefEnableHighDPISupport");
   // The engines here scale with the display on their own; nothing to switch
   // on per process.
 }
@@ -60,7 +60,7 @@ void CefEnableHighDPISupport() {
 int CefExecuteProcess(const CefMainArgs& args,
                       CefRefPtr<CefApp> application,
                       void* windows_sandbox_info) {
-  LOG_API_CALL("CefExecuteProcess",
+  RECORD_API_CALL("CefExecuteProcess",
                {args.instance ? "instance=set" : "instance=null",
                 application ? "application=set" : "application=null",
                 SandboxInfoText(windows_sandbox_info)});
@@ -71,7 +71,7 @@ bool CefInitialize(const CefMainArgs& args,
                    const CefSettings& settings,
                    CefRefPtr<CefApp> application,
                    void* windows_sandbox_info) {
-  LOG_API_CALL(
+  RECORD_API_CALL(
       "CefInitialize",
       {args.instance ? "instance=set" : "instance=null",
        "size=" + std::to_string(settings.size),
@@ -95,17 +95,17 @@ bool CefInitialize(const CefMainArgs& args,
 }
 
 void CefRunMessageLoop() {
-  LOG_API_CALL("CefRunMessageLoop");
+  RECORD_API_CALL("CefRunMessageLoop");
   Core::Get().RunMessageLoop();
 }
 
 void CefQuitMessageLoop() {
-  LOG_API_CALL("CefQuitMessageLoop");
+  RECORD_API_CALL("CefQuitMessageLoop");
   Core::Get().QuitMessageLoop();
 }
 
 void CefShutdown() {
-  LOG_API_CALL("CefShutdown");
+  RECORD_API_CALL("CefShutdown");
   Core::Get().Shutdown();
 }
 
@@ -119,7 +119,7 @@ bool CefBrowserHost::CreateBrowser(
     const CefBrowserSettings& settings,
     CefRefPtr<CefDictionaryValue> extra_info,
     CefRefPtr<CefRequestContext> request_context) {
-  LOG_API_CALL("CreateBrowser",
+  RECORD_API_CALL("CreateBrowser",
                {"ex_style=" + Hex(window_info.ex_style),
                 "window_name=" + window_info.window_name.ToString(),
                 "style=" + Hex(window_info.style),
@@ -151,7 +151,7 @@ CefRefPtr<CefBrowserView> CefBrowserView::CreateBrowserView(
     CefRefPtr<CefDictionaryValue> extra_info,
     CefRefPtr<CefRequestContext> request_context,
     CefRefPtr<CefBrowserViewDelegate> delegate) {
-  LOG_API_CALL("CreateBrowserView",
+  RECORD_API_CALL("CreateBrowserView",
                {"client=" + PointerText(client.get()), "url=" + url.ToString(),
                 "settings_size=" + std::to_string(settings.size),
                 "extra_info=" + PointerText(extra_info.get()),
@@ -163,7 +163,7 @@ CefRefPtr<CefBrowserView> CefBrowserView::CreateBrowserView(
 // static
 CefRefPtr<CefBrowserView> CefBrowserView::GetForBrowser(
     CefRefPtr<CefBrowser> browser) {
-  LOG_API_CALL("GetForBrowser",
+  RECORD_API_CALL("GetForBrowser",
                {browser ? std::to_string(browser->GetIdentifier()) : "null"});
   if (!browser)
     return nullptr;
@@ -177,7 +177,7 @@ CefRefPtr<CefBrowserView> CefBrowserView::GetForBrowser(
 // static
 CefRefPtr<CefWindow> CefWindow::CreateTopLevelWindow(
     CefRefPtr<CefWindowDelegate> delegate) {
-  LOG_API_CALL("CreateTopLevelWindow",
+  RECORD_API_CALL("CreateTopLevelWindow",
                {"delegate=" + PointerText(delegate.get())});
   return Core::Get().CreateTopLevelWindow(delegate);
 }

@@ -19,7 +19,7 @@ FrameImpl::FrameImpl(BrowserImpl* browser, cef_engine::FrameId id)
     : browser_(browser), id_(id), browser_id_(browser->id()) {}
 
 void FrameImpl::LoadURL(const CefString& url) {
-  LOG_API_CALL("LoadURL", {IdText(GetIdentifier()), url.ToString()});
+  RECORD_API_CALL("LoadURL", {IdText(GetIdentifier()), url.ToString()});
   if (browser_)
     Core::Get().LoadUrl(browser_, id_, url.ToString());
 }
@@ -57,12 +57,12 @@ void BrowserImpl::Detach() {
 }
 
 CefRefPtr<CefBrowserHost> BrowserImpl::GetHost() {
-  LOG_API_CALL("GetHost", {IdText(id_)});
+  RECORD_API_CALL("GetHost", {IdText(id_)});
   return static_cast<CefBrowserHost*>(this);
 }
 
 bool BrowserImpl::IsSame(CefRefPtr<CefBrowser> that) {
-  LOG_API_CALL("IsSame", {IdText(id_), that ? IdText(that->GetIdentifier())
+  RECORD_API_CALL("IsSame", {IdText(id_), that ? IdText(that->GetIdentifier())
                                             : std::string("null")});
   return that.get() == static_cast<CefBrowser*>(this);
 }
@@ -82,17 +82,17 @@ CefRefPtr<CefFrame> BrowserImpl::GetFrame(int64_t identifier) {
 }
 
 void BrowserImpl::CloseBrowser(bool force_close) {
-  LOG_API_CALL("CloseBrowser", {IdText(id_), force_close ? "true" : "false"});
+  RECORD_API_CALL("CloseBrowser", {IdText(id_), force_close ? "true" : "false"});
   Core::Get().CloseBrowser(this, force_close);
 }
 
 bool BrowserImpl::TryCloseBrowser() {
-  LOG_API_CALL("TryCloseBrowser", {IdText(id_)});
+  RECORD_API_CALL("TryCloseBrowser", {IdText(id_)});
   return Core::Get().TryCloseBrowser(this);
 }
 
 CefWindowHandle BrowserImpl::GetWindowHandle() {
-  LOG_API_CALL("GetWindowHandle", {IdText(id_)});
+  RECORD_API_CALL("GetWindowHandle", {IdText(id_)});
   if (close_state_ == CloseState::kClosed || window_ == 0)
     return nullptr;
   return Core::HandleForWindow(window_);
@@ -111,14 +111,14 @@ BrowserViewImpl::BrowserViewImpl(CefRefPtr<CefClient> client,
     : client_(client), url_(url), delegate_(delegate) {}
 
 CefRefPtr<CefWindow> BrowserViewImpl::GetWindow() {
-  LOG_API_CALL("GetWindow");
+  RECORD_API_CALL("GetWindow");
   if (!window_ || window_->IsClosed())
     return nullptr;
   return window_;
 }
 
 void BrowserViewImpl::RequestFocus() {
-  LOG_API_CALL("RequestFocus");
+  RECORD_API_CALL("RequestFocus");
   if (browser_)
     Core::Get().FocusBrowser(browser_.get());
 }
@@ -128,7 +128,7 @@ CefSize BrowserViewImpl::GetSize() {
 }
 
 CefRefPtr<CefBrowser> BrowserViewImpl::GetBrowser() {
-  LOG_API_CALL("GetBrowser");
+  RECORD_API_CALL("GetBrowser");
   return browser_.get();
 }
 
@@ -155,13 +155,13 @@ CefRefPtr<CefWindow> WindowImpl::GetWindow() {
 }
 
 void WindowImpl::AddChildView(CefRefPtr<CefView> view) {
-  LOG_API_CALL("AddChildView", {IdText(id_)});
+  RECORD_API_CALL("AddChildView", {IdText(id_)});
   if (!closed_ && view)
     Core::Get().AddViewToWindow(this, view);
 }
 
 void WindowImpl::Show() {
-  LOG_API_CALL("Show", {IdText(id_)});
+  RECORD_API_CALL("Show", {IdText(id_)});
   if (!closed_)
     Core::Get().ShowWindow(this);
 }
@@ -172,13 +172,13 @@ void WindowImpl::Hide() {
 }
 
 void WindowImpl::Close() {
-  LOG_API_CALL("Close", {IdText(id_)});
+  RECORD_API_CALL("Close", {IdText(id_)});
   if (!closed_)
     Core::Get().RequestWindowClose(id_);
 }
 
 void WindowImpl::SetTitle(const CefString& title) {
-  LOG_API_CALL("SetTitle", {IdText(id_), title.ToString()});
+  RECORD_API_CALL("SetTitle", {IdText(id_), title.ToString()});
   if (!closed_)
     Core::Get().SetWindowTitle(this, title);
 }
@@ -216,7 +216,7 @@ BeforeDownloadCallbackImpl::~BeforeDownloadCallbackImpl() {
 
 void BeforeDownloadCallbackImpl::Continue(const CefString& download_path,
                                           bool show_dialog) {
-  LOG_API_CALL("Continue",
+  RECORD_API_CALL("Continue",
                {download_path.ToString(), show_dialog ? "true" : "false"});
   if (used_)
     return;

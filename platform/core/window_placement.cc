@@ -144,7 +144,7 @@ void PlaceNewWindow(cef_engine::Engine& engine,
   }
   const Placement placement =
       PlaceWindow(request, ChooseWorkArea(engine.WorkAreas(), anchor),
-                  engine.FrameOf(*params));
+                  engine.WindowFrameOf(*params));
   params->use_default_position = placement.system_default;
   params->use_default_size = placement.system_default;
   params->x = placement.x;

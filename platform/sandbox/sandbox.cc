@@ -39,7 +39,7 @@ struct HandleVerifier {
 extern "C" {
 
 void* cef_sandbox_info_create() {
-  LOG_API_CALL("cef_sandbox_info_create");
+  RECORD_API_CALL("cef_sandbox_info_create");
   auto* info = new SandboxInfo;
   Registry& registry = GetRegistry();
   std::lock_guard<std::mutex> hold(registry.lock);
@@ -48,7 +48,7 @@ void* cef_sandbox_info_create() {
 }
 
 void cef_sandbox_info_destroy(void* sandbox_info) {
-  LOG_API_CALL("cef_sandbox_info_destroy");
+  RECORD_API_CALL("cef_sandbox_info_destroy");
   if (!sandbox_info)
     return;
   Registry& registry = GetRegistry();

@@ -12,7 +12,8 @@ import os
 import time
 
 import e2e_support
-from e2e_support import DATA_PREFIX, decode_data_page, error_page, wait_for
+from e2e_support import (DATA_PREFIX, decode_data_page, error_page,
+                         error_page_caption, wait_for)
 
 # Chromium's limit on the length of an address (url::kMaxURLChars).
 MAX_URL_CHARS = 2 * 1024 * 1024
@@ -105,11 +106,11 @@ class BadInputTest(e2e_support.ShellTestCase):
         run = self.start(*switches, devtools=True)
         try:
             if row.error:
+                failed_url, text, code = row.error
                 window = run.window_named(
-                    lambda name: name.startswith(DATA_PREFIX),
+                    lambda name: name == error_page_caption(failed_url),
                     what="the error page")
                 target = self.shown_page(run, row)
-                failed_url, text, code = row.error
                 self.assertEqual(decode_data_page(target["url"]),
                                  error_page(failed_url, text, code))
                 shown = run.evaluate(target, "document.body.innerText")

@@ -5,7 +5,8 @@ shows the failed address as text."""
 import time
 
 import e2e_support
-from e2e_support import DATA_PREFIX, decode_data_page, error_page, wait_for
+from e2e_support import (DATA_PREFIX, decode_data_page, error_page,
+                         error_page_caption, wait_for)
 
 
 class LoadErrorTest(e2e_support.ShellTestCase):
@@ -24,14 +25,16 @@ class LoadErrorTest(e2e_support.ShellTestCase):
     def test_refused_connection_shows_the_error_page_with_the_url_as_text(self):
         url = self.refused_url()
         run = self.start("--url=" + url, "--use-views", devtools=True)
-        # The error page has no title, so the caption is its address.
-        window = run.window_named(lambda name: name.startswith(DATA_PREFIX),
-                                  what="the error page")
-        self.assertEqual(decode_data_page(window["name"]),
+        # The error page has no title: the window is named by the host that
+        # failed, never by the page's whole data: address.
+        window = run.window_named(
+            lambda name: name == error_page_caption(url), what="the error page")
+        target = self.shown_error_page(run)
+        self.assertEqual(decode_data_page(target["url"]),
                          error_page(url, "ERR_CONNECTION_REFUSED", -102))
+        self.assertEqual([w["name"] for w in run.windows()], ["127.0.0.1"])
 
         # What the page shows: the address as typed, markup included.
-        target = self.shown_error_page(run)
         shown = run.evaluate(target, "document.body.innerText")
         self.assertEqual(
             shown.strip(),
@@ -51,9 +54,9 @@ class LoadErrorTest(e2e_support.ShellTestCase):
         run = self.start("--url=" + self.session.server.url(
             "long.html?port=%d&length=%d" % (port, length)), "--use-views",
             devtools=True)
-        window = run.window_named(lambda name: name.startswith(DATA_PREFIX),
-                                  what="the error page")
         target = self.shown_error_page(run)
+        window = run.window_named(lambda name: name == "127.0.0.1",
+                                  what="the error page")
         self.assertGreater(len(target["url"]), length)
         expected = ("Failed to load URL http://127.0.0.1:%d/%s with error "
                     "ERR_CONNECTION_REFUSED (-102)." % (port, "a" * length))

@@ -272,10 +272,10 @@ TEST_P(RunFolderPlaceTest, LivesOnlyWhereNobodyElseCanReach) {
   {
     RunFolder folder("downloads");
     std::string error;
-    path = folder.Path(&error);
+    path = folder.Claim(&error);
     const std::string said = testing::internal::GetCapturedStderr();
     ASSERT_FALSE(path.empty()) << error;
-    EXPECT_EQ(folder.Path(nullptr), path);
+    EXPECT_EQ(folder.Claim(nullptr), path);
 
     const std::string expected_parent =
         (c.refused ? runtime_ : cache_) + "/varnholt/downloads/";
@@ -434,7 +434,7 @@ TEST_F(PrivateFilesTest, NoFolderWhenNeitherPlaceIsSafe) {
   chmod(runtime_.c_str(), 0777);
   RunFolder folder("downloads");
   std::string error;
-  EXPECT_EQ(folder.Path(&error), "");
+  EXPECT_EQ(folder.Claim(&error), "");
   EXPECT_EQ(folder.fd(), -1);
   EXPECT_NE(error.find(cache_ + "/varnholt (it is a symbolic link)"),
             std::string::npos)
@@ -485,7 +485,7 @@ TEST_F(PrivateFilesTest, NextStartRemovesOnlyWhatEndedRunsLeft) {
 
   // A run of this process, holding its lock.
   RunFolder running("downloads");
-  const std::string running_path = running.Path(nullptr);
+  const std::string running_path = running.Claim(nullptr);
   ASSERT_FALSE(running_path.empty());
 
   // Behind a link to another user's folder: never touched.
@@ -514,8 +514,8 @@ TEST_F(PrivateFilesTest, NextStartRemovesOnlyWhatEndedRunsLeft) {
 TEST_F(PrivateFilesTest, KindsKeepApart) {
   RunFolder downloads("downloads");
   RunFolder profile("profiles");
-  const std::string downloads_path = downloads.Path(nullptr);
-  const std::string profile_path = profile.Path(nullptr);
+  const std::string downloads_path = downloads.Claim(nullptr);
+  const std::string profile_path = profile.Claim(nullptr);
   EXPECT_EQ(fs::path(downloads_path).parent_path(),
             cache_ + "/varnholt/downloads");
   EXPECT_EQ(fs::path(profile_path).parent_path(),

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "platform/base/utf.h"
+#include "platform/core/captions.h"
 #include "platform/core/sandbox_choice.h"
 #include "platform/engines/chromium/browser_process.h"
 #include "platform/engines/chromium/ending_signals.h"
@@ -187,7 +188,7 @@ cef_engine::StartResult ChromiumEngine::Initialize(
   // A killed run's profile is swept before this run makes its own.
   posix_engine::RunFolder::RemoveLeftovers("profiles");
   profile_ = std::make_unique<posix_engine::RunFolder>("profiles");
-  const std::string& profile = profile_->Path(&error);
+  const std::string& profile = profile_->Claim(&error);
   if (profile.empty() || !WriteProfilePreferences(profile, &error)) {
     std::fprintf(stderr, "varnholt: no folder for the browser's profile: %s\n",
                  error.c_str());
@@ -308,7 +309,7 @@ cef_engine::ScreenRect ChromiumEngine::WindowBounds(WindowId window) {
   return {};
 }
 
-cef_engine::FrameInsets ChromiumEngine::FrameOf(
+cef_engine::FrameInsets ChromiumEngine::WindowFrameOf(
     const cef_engine::WindowParams& params) {
   return {};
 }
@@ -341,7 +342,24 @@ void ChromiumEngine::AskQuestion(WindowId window,
 
 void ChromiumEngine::SetWindowTitle(WindowId window,
                                     const std::u16string& title) {
-  // Chromium captions its windows with their pages' titles itself.
+  // Chromium captions its windows with their pages' titles itself. A page
+  // of the program's own (a data: document such as the error page) has no
+  // title, and Chromium would caption it with its whole address: the
+  // caption the program gives becomes the document's title instead (what
+  // the page's bytes say is left as it is).
+  auto shown = windows_.find(window);
+  Browser* browser =
+      shown == windows_.end() ? nullptr : FindBrowser(shown->second.browser);
+  if (!browser || browser->gone || browser->session.empty() ||
+      title.empty() || title == browser->title ||
+      !cef_internal::IsDataUrl(browser->address)) {
+    return;
+  }
+  Send("Runtime.evaluate",
+       {{"expression",
+         "document.title = " +
+             Json(platform_base::Utf16ToUtf8(title)).dump()}},
+       browser->session);
 }
 
 void ChromiumEngine::DestroyWindow(WindowId window) {

@@ -524,7 +524,7 @@ void RunFolder::RemoveLeftovers(const std::string& kind) {
   }
 }
 
-const std::string& RunFolder::Path(std::string* error) {
+const std::string& RunFolder::Claim(std::string* error) {
   if (!path_.empty())
     return path_;
   std::string reasons;

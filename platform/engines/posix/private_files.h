@@ -42,7 +42,7 @@ std::string FreePath(const std::string& path);
 class RunFolder {
  public:
   // |kind| is one folder name, the last on the path above; the folder is
-  // made only when Path() is first called.
+  // made only when Claim() is first called.
   explicit RunFolder(std::string kind);
   RunFolder(const RunFolder&) = delete;
   RunFolder& operator=(const RunFolder&) = delete;
@@ -55,10 +55,10 @@ class RunFolder {
   // checks above are not touched.
   static void RemoveLeftovers(const std::string& kind);
 
-  // The folder, made at the first call. Empty when none could be made;
-  // |error| then says why. A place refused on the way is named once on
-  // stderr.
-  const std::string& Path(std::string* error);
+  // Makes the folder and takes its lock at the first call, and answers
+  // it then and later. Empty when none could be made; |error| then says
+  // why. A place refused on the way is named once on stderr.
+  const std::string& Claim(std::string* error);
   // The folder if it was made, else empty.
   const std::string& path() const { return path_; }
   // A descriptor of the folder (-1 before it is made), valid as long as

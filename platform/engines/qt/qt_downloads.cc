@@ -82,7 +82,7 @@ void DownloadManager::OnRequested(QWebEngineDownloadRequest* item) {
     return;
   }
   std::string error;
-  const std::string& folder = partial_folder_.Path(&error);
+  const std::string& folder = partial_folder_.Claim(&error);
   if (folder.empty()) {
     std::fprintf(stderr,
                  "varnholt: cannot download %s: found no folder to keep it "
@@ -181,7 +181,7 @@ void DownloadManager::Resume(DownloadId id) {
 
 void DownloadManager::KeepDialogSettingsPrivate() {
   std::string error;
-  const std::string& folder = partial_folder_.Path(&error);
+  const std::string& folder = partial_folder_.Claim(&error);
   if (folder.empty())
     return;
   // The file dialog keeps a history of the folders it saw in Qt's user

@@ -355,7 +355,7 @@ cef_engine::ScreenRect QtEngine::WindowBounds(WindowId id) {
                 : cef_engine::ScreenRect();
 }
 
-cef_engine::FrameInsets QtEngine::FrameOf(const cef_engine::WindowParams&) {
+cef_engine::FrameInsets QtEngine::WindowFrameOf(const cef_engine::WindowParams&) {
   // X11 tells a window's frame only once the window manager has framed it:
   // that of a window already shown, all of ours being framed alike.
   for (const auto& [id, window] : windows_) {

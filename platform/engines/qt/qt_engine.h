@@ -102,7 +102,7 @@ class QtEngine : public cef_engine::Engine {
   void Shutdown() override;
   std::vector<cef_engine::ScreenRect> WorkAreas() override;
   cef_engine::ScreenRect WindowBounds(cef_engine::WindowId window) override;
-  cef_engine::FrameInsets FrameOf(
+  cef_engine::FrameInsets WindowFrameOf(
       const cef_engine::WindowParams& params) override;
   void CreateWindow(cef_engine::WindowId window,
                     const cef_engine::WindowParams& params) override;

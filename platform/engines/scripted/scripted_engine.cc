@@ -367,7 +367,7 @@ cef_engine::ScreenRect ScriptedEngine::WindowBounds(WindowId window) {
   return bounds;
 }
 
-cef_engine::FrameInsets ScriptedEngine::FrameOf(
+cef_engine::FrameInsets ScriptedEngine::WindowFrameOf(
     const cef_engine::WindowParams& params) {
   return frame_;
 }

@@ -196,7 +196,7 @@ class ScriptedEngine : public cef_engine::Engine {
   void Shutdown() override;
   std::vector<cef_engine::ScreenRect> WorkAreas() override;
   cef_engine::ScreenRect WindowBounds(WindowId window) override;
-  cef_engine::FrameInsets FrameOf(
+  cef_engine::FrameInsets WindowFrameOf(
       const cef_engine::WindowParams& params) override;
   void CreateWindow(WindowId window,
                     const cef_engine::WindowParams& params) override;

@@ -8,7 +8,7 @@
 
 #include "platform/core/download_paths.h"
 #include "platform/engines/win32/script_dialogs.h"
-#include "platform/engines/win32/text.h"
+#include "platform/engines/win32/wide_strings.h"
 #include "platform/engines/win32/window_dialogs.h"
 
 namespace win32_engine {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/core/page_texts.h"
-#include "platform/engines/win32/text.h"
+#include "platform/engines/win32/wide_strings.h"
 
 namespace win32_engine {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/core/page_texts.h"
-#include "platform/engines/win32/text.h"
+#include "platform/engines/win32/wide_strings.h"
 
 namespace win32_engine {
 

@@ -4,10 +4,10 @@
 #include <utility>
 
 #include "platform/core/page_texts.h"
-#include "platform/engines/win32/messages.h"
+#include "platform/engines/win32/notices.h"
 #include "platform/engines/win32/net_errors.h"
 #include "platform/engines/win32/script_dialogs.h"
-#include "platform/engines/win32/text.h"
+#include "platform/engines/win32/wide_strings.h"
 #include "platform/engines/win32/window_dialogs.h"
 
 namespace win32_engine {

@@ -5,9 +5,9 @@
 #include <utility>
 
 #include "platform/core/page_texts.h"
-#include "platform/engines/win32/messages.h"
+#include "platform/engines/win32/notices.h"
 #include "platform/engines/win32/script_dialogs.h"
-#include "platform/engines/win32/text.h"
+#include "platform/engines/win32/wide_strings.h"
 
 namespace win32_engine {
 
@@ -303,7 +303,7 @@ cef_engine::ScreenRect Win32Engine::WindowBounds(WindowId id) {
                                 bounds.bottom - bounds.top};
 }
 
-cef_engine::FrameInsets Win32Engine::FrameOf(
+cef_engine::FrameInsets Win32Engine::WindowFrameOf(
     const cef_engine::WindowParams& params) {
   RECT frame = {0, 0, 0, 0};
   AdjustWindowRectEx(&frame, StyleOf(params), FALSE, params.ex_style);

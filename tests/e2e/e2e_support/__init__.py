@@ -13,5 +13,6 @@ from e2e_support.harness import (  # noqa: F401
     ENGINE, REPORT_BYTES, TEST_USER, Session, ShellTestCase, engines,
     free_port, main, wait_for)
 from e2e_support.observe import (  # noqa: F401
-    DATA_PREFIX, decode_data_page, descendants, error_page, process_info,
+    DATA_PREFIX, decode_data_page, descendants, error_page, error_page_caption,
+    process_info,
     pss_kib)

@@ -102,6 +102,13 @@ def error_page(url, text, code):
                                                     _escaped(text), code))
 
 
+def error_page_caption(url):
+    """The caption of the window that shows the error page for |url|: the
+    page has no title of its own, and is named by the host that failed, as
+    Chromium names its own error page (never by its data: address)."""
+    return urllib.parse.urlsplit(url).hostname or url
+
+
 def decode_data_page(url):
     """The page that a data: address of the shell's error page carries (bytes
     that are not UTF-8 show as U+FFFD, for a comparison to point out)."""

@@ -1,8 +1,8 @@
 // Text conversions at the engine's edges: the core speaks UTF-8 and UTF-16,
 // Windows and WebView2 speak wide strings (UTF-16 as well).
 
-#ifndef PLATFORM_ENGINES_WIN32_TEXT_H_
-#define PLATFORM_ENGINES_WIN32_TEXT_H_
+#ifndef PLATFORM_ENGINES_WIN32_WIDE_STRINGS_H_
+#define PLATFORM_ENGINES_WIN32_WIDE_STRINGS_H_
 
 #include <string>
 #include <string_view>
@@ -29,4 +29,4 @@ inline std::wstring WideFromUtf16(std::u16string_view utf16) {
 
 }  // namespace win32_engine
 
-#endif  // PLATFORM_ENGINES_WIN32_TEXT_H_
+#endif  // PLATFORM_ENGINES_WIN32_WIDE_STRINGS_H_

@@ -1,8 +1,8 @@
 // What the Windows engine's windows say when they cannot show a page, in
 // one place. Each says what happened and what the user can do.
 
-#ifndef PLATFORM_ENGINES_WIN32_MESSAGES_H_
-#define PLATFORM_ENGINES_WIN32_MESSAGES_H_
+#ifndef PLATFORM_ENGINES_WIN32_NOTICES_H_
+#define PLATFORM_ENGINES_WIN32_NOTICES_H_
 
 #include <windows.h>
 
@@ -50,4 +50,4 @@ inline std::wstring CouldNotCreateText(HRESULT error) {
 
 }  // namespace win32_engine
 
-#endif  // PLATFORM_ENGINES_WIN32_MESSAGES_H_
+#endif  // PLATFORM_ENGINES_WIN32_NOTICES_H_
