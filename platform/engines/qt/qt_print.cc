@@ -25,7 +25,8 @@
 
 #include "platform/core/download_paths.h"
 #include "platform/engines/posix/private_files.h"
-#include "platform/engines/qt/qt_widgets.h"
+#include "platform/engines/qt/qt_engine_page.h"
+#include "platform/engines/qt/qt_top_level_window.h"
 
 namespace qt_engine {
 

@@ -17,6 +17,10 @@ QUrl UrlFromText(const std::string& text) {
   return QUrl(QString::fromStdString(text.substr(begin, end - begin)));
 }
 
+std::string UrlText(const QUrl& url) {
+  return url.toString(QUrl::FullyEncoded).toStdString();
+}
+
 bool IsLoadableUrl(const QUrl& url) {
   // Chromium drops a load of an address that is not a whole URL without a
   // report, which would leave a blank page and no word why. Web addresses

@@ -14,6 +14,9 @@ namespace qt_engine {
 // characters around it do not count.
 QUrl UrlFromText(const std::string& text);
 
+// The text of |url| as the core takes addresses (fully encoded).
+std::string UrlText(const QUrl& url);
+
 // Whether Chromium can load |url|. A load it cannot do would end without a
 // report, so the engine reports those as failed instead (ERR_INVALID_URL).
 bool IsLoadableUrl(const QUrl& url);
