@@ -115,6 +115,17 @@ class DownloadTest(e2e_support.ShellTestCase):
         return run.window_named(lambda name: name == "Save File",
                                 what="the save dialog")
 
+    def keep_downloading(self, run, window, screenshot):
+        """Answers the question at the close of |window| with its default,
+        Keep downloading: the window and the program stay."""
+        asked = run.window_named(lambda name: name == "Download in progress",
+                                 what="the question")
+        run.screenshot(screenshot)
+        run.focus_and_keys(asked["id"], "Return")
+        self.wait_gone(run, asked, what="the question to close")
+        self.assertIn(window["id"], [w["id"] for w in run.windows()])
+        self.assertTrue(run.running())
+
     def wait_gone(self, run, window, what="the save dialog to close"):
         run.wait_window_gone(window["id"], what=what)
 
@@ -460,13 +471,7 @@ class DownloadTest(e2e_support.ShellTestCase):
 
                 # Keep downloading, the default: the window stays.
                 run.close_window(window["id"])
-                asked = run.window_named(lambda name: name == question,
-                                         what="the question")
-                run.screenshot("download-at-close")
-                run.focus_and_keys(asked["id"], "Return")
-                self.wait_gone(run, asked, what="the question to close")
-                self.assertIn(window["id"], [w["id"] for w in run.windows()])
-                self.assertTrue(run.running())
+                self.keep_downloading(run, window, "download-at-close")
 
                 # The user insists: the program ends, and the download with
                 # it; nothing is left where the file was going.
@@ -498,13 +503,7 @@ class DownloadTest(e2e_support.ShellTestCase):
         # The page's window.close() is asked about as the user's close is;
         # Keep downloading leaves the window, and the download, as they are.
         run.click(window, dy=450)
-        asked = run.window_named(lambda name: name == question,
-                                 what="the question")
-        run.screenshot("download-at-page-close")
-        run.focus_and_keys(asked["id"], "Return")
-        self.wait_gone(run, asked, what="the question to close")
-        self.assertIn(window["id"], [w["id"] for w in run.windows()])
-        self.assertTrue(run.running())
+        self.keep_downloading(run, window, "download-at-page-close")
 
         # Asked again, the user lets it close: the program ends.
         run.click(window, dy=450)
