@@ -137,14 +137,25 @@ cef_engine::StartResult QtEngine::Initialize(
   }
 
   observer_ = observer;
+  StartApplication(params.argv, program);
+  MakeProfile(params.cache_path);
+  MakeServices();
+
+  while (!early_tasks_.empty()) {
+    PostTask(std::move(early_tasks_.front()));
+    early_tasks_.pop_front();
+  }
+  return cef_engine::StartResult::kStarted;
+}
+
+void QtEngine::StartApplication(const std::vector<std::string>& argv,
+                                const std::string& program) {
   // What follows a lone "--" is no switch for the framework, and Qt and
   // Chromium do not see it at all: Qt would hand Chromium what follows its
   // own --webEngineArgs as switches, --no-sandbox among them.
   qt_arguments_.assign(
-      params.argv.begin(),
-      params.argv.empty()
-          ? params.argv.end()
-          : std::find(params.argv.begin() + 1, params.argv.end(), "--"));
+      argv.begin(),
+      argv.empty() ? argv.end() : std::find(argv.begin() + 1, argv.end(), "--"));
   if (qt_arguments_.empty())
     qt_arguments_.push_back(program);
   for (std::string& argument : qt_arguments_)
@@ -173,16 +184,18 @@ cef_engine::StartResult QtEngine::Initialize(
   application_->setQuitOnLastWindowClosed(false);
   // A page's confirm() must not pass for the beforeunload question.
   PageDialogs::MarkLeaveQuestion();
+}
 
+void QtEngine::MakeProfile(const std::string& cache_path) {
   // Without a cache path the framework keeps everything in memory; Qt's
   // profile without a storage name is off the record in the same way, so
   // parallel runs share nothing on disk.
-  if (params.cache_path.empty()) {
+  if (cache_path.empty()) {
     profile_ = new QWebEngineProfile(application_.get());
   } else {
     profile_ =
         new QWebEngineProfile(QStringLiteral("varnholt"), application_.get());
-    QString path = QString::fromStdString(params.cache_path);
+    QString path = QString::fromStdString(cache_path);
     profile_->setPersistentStoragePath(path);
     profile_->setCachePath(QDir(path).filePath(QStringLiteral("Cache")));
   }
@@ -195,6 +208,9 @@ cef_engine::StartResult QtEngine::Initialize(
   // would open it to every page at once, and stays off.
   profile_->settings()->setAttribute(
       QWebEngineSettings::JavascriptCanAccessClipboard, true);
+}
+
+void QtEngine::MakeServices() {
   downloads_ = std::make_unique<DownloadManager>(
       observer_,
       // A download that a link opened in a new window (target=_blank) is
@@ -233,12 +249,6 @@ cef_engine::StartResult QtEngine::Initialize(
         Window* window = browser ? FindWindow(browser->window) : nullptr;
         return window ? window->widget : nullptr;
       });
-
-  while (!early_tasks_.empty()) {
-    PostTask(std::move(early_tasks_.front()));
-    early_tasks_.pop_front();
-  }
-  return cef_engine::StartResult::kStarted;
 }
 
 void QtEngine::RunMessageLoop() {

@@ -165,6 +165,15 @@ class QtEngine : public cef_engine::Engine {
     bool taken = false;
   };
 
+  // The steps of Initialize once the engine may run: the QApplication on
+  // the process's arguments (|program| when there are none), the profile
+  // every page shares (in memory without |cache_path|), and the engine's
+  // services over it.
+  void StartApplication(const std::vector<std::string>& argv,
+                        const std::string& program);
+  void MakeProfile(const std::string& cache_path);
+  void MakeServices();
+
   Browser* FindBrowser(cef_engine::BrowserId browser);
   Window* FindWindow(cef_engine::WindowId window);
   cef_engine::BrowserId BrowserForPage(const QObject* page) const;
