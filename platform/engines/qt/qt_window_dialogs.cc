@@ -53,7 +53,7 @@ bool WindowDialogs::Show(QDialog* dialog) {
 }
 
 int WindowDialogs::Exec(QDialog* dialog, OnClose on_close) {
-  if (gone_ || (closing_ && on_close == OnClose::kDismiss)) {
+  if (!gate_.MayShow(on_close)) {
     dialog->deleteLater();
     return QDialog::Rejected;
   }
@@ -97,13 +97,13 @@ void WindowDialogs::OnCloseRequested() {
 }
 
 void WindowDialogs::SetClosing(bool closing) {
-  closing_ = closing;
+  gate_.SetClosing(closing);
   if (closing)
     Dismiss(/*all=*/false);
 }
 
 void WindowDialogs::OnPageGoing() {
-  gone_ = true;
+  gate_.SetGone();
   Dismiss(/*all=*/true);
 }
 
@@ -147,7 +147,7 @@ void WindowDialogs::Untrack(const QDialog* dialog) {
 void WindowDialogs::Dismiss(bool all) {
   std::vector<QPointer<QDialog>> dismissed;
   for (const Open& open : open_) {
-    if (open.dialog && (all || open.on_close == OnClose::kDismiss))
+    if (open.dialog && cef_internal::DialogGate::Dismisses(open.on_close, all))
       dismissed.push_back(open.dialog);
   }
   // Each answer may open or close others: work on the list taken.

@@ -23,6 +23,8 @@
 #include <functional>
 #include <vector>
 
+#include "platform/core/dialog_gate.h"
+
 class QDialog;
 class QMessageBox;
 class QString;
@@ -33,15 +35,8 @@ namespace qt_engine {
 
 class WindowDialogs {
  public:
-  // Whether a close request dismisses a dialog.
-  enum class OnClose {
-    // Dismissed (rejected) by a close request, and not shown at all while
-    // the window closes: every dialog but one.
-    kDismiss,
-    // The close's own question, whether to leave the page: asked while the
-    // window closes, and gone only with the page.
-    kKeep,
-  };
+  // Whether a close request dismisses a dialog (dialog_gate.h).
+  using OnClose = cef_internal::DialogGate::OnClose;
 
   // |page| owns this object.
   explicit WindowDialogs(QWebEnginePage* page);
@@ -74,7 +69,7 @@ class WindowDialogs {
   // dialogs are dismissed and new ones are not shown, until the close is
   // refused (|closing| false).
   void SetClosing(bool closing);
-  bool closing() const { return closing_ || gone_; }
+  bool closing() const { return gate_.closing(); }
   // The page goes: every dialog is dismissed, the close's own question
   // too, and none is shown from now on.
   void OnPageGoing();
@@ -106,8 +101,7 @@ class WindowDialogs {
 
   QWebEnginePage* page_;
   std::vector<Open> open_;
-  bool closing_ = false;
-  bool gone_ = false;
+  cef_internal::DialogGate gate_;
   int running_ = 0;
   int input_holds_ = 0;
   std::vector<std::function<void()>> after_dialogs_;

@@ -59,21 +59,18 @@ void WindowDialogs::OnCloseRequested(BrowserId browser) {
 }
 
 void WindowDialogs::SetClosing(BrowserId browser, bool closing) {
-  if (!closing) {
-    closing_.erase(browser);
-    return;
-  }
-  closing_.insert(browser);
-  Dismiss(browser, /*all=*/false);
+  gates_[browser].SetClosing(closing);
+  if (closing)
+    Dismiss(browser, /*all=*/false);
 }
 
 bool WindowDialogs::closing(BrowserId browser) const {
-  return closing_.count(browser) || gone_.count(browser);
+  auto gate = gates_.find(browser);
+  return gate != gates_.end() && gate->second.closing();
 }
 
 void WindowDialogs::OnBrowserGone(BrowserId browser) {
-  closing_.erase(browser);
-  gone_.insert(browser);
+  gates_[browser].SetGone();
   Dismiss(browser, /*all=*/true);
 }
 
@@ -88,12 +85,13 @@ void WindowDialogs::Clear() {
 
 void WindowDialogs::Dismiss(BrowserId browser, bool all) {
   if (showing_ && shown_browser_ == browser &&
-      (all || shown_on_close_ == OnClose::kDismiss)) {
+      cef_internal::DialogGate::Dismisses(shown_on_close_, all)) {
     CancelShown();
   }
   std::vector<Dialog> dismissed;
   for (auto it = waiting_.begin(); it != waiting_.end();) {
-    if (it->browser == browser && (all || it->on_close == OnClose::kDismiss)) {
+    if (it->browser == browser &&
+        cef_internal::DialogGate::Dismisses(it->on_close, all)) {
       dismissed.push_back(std::move(*it));
       it = waiting_.erase(it);
     } else {
@@ -125,10 +123,8 @@ void WindowDialogs::ShowNext() {
   while (!waiting_.empty()) {
     Dialog dialog = std::move(waiting_.front());
     waiting_.pop_front();
-    const bool refused =
-        gone_.count(dialog.browser) ||
-        (dialog.on_close == OnClose::kDismiss && closing_.count(dialog.browser));
-    if (refused) {
+    auto gate = gates_.find(dialog.browser);
+    if (gate != gates_.end() && !gate->second.MayShow(dialog.on_close)) {
       if (dialog.cancel)
         dialog.cancel();
       continue;

@@ -27,23 +27,17 @@
 
 #include <deque>
 #include <functional>
-#include <set>
+#include <map>
 
+#include "platform/core/dialog_gate.h"
 #include "platform/core/engine.h"
 
 namespace win32_engine {
 
 class WindowDialogs {
  public:
-  // Whether a close request dismisses a dialog.
-  enum class OnClose {
-    // Dismissed by a close request, and not shown while the window closes:
-    // every dialog but one.
-    kDismiss,
-    // The close's own question, whether to leave the page: asked while the
-    // window closes, and gone only with the page.
-    kKeep,
-  };
+  // Whether a close request dismisses a dialog (dialog_gate.h).
+  using OnClose = cef_internal::DialogGate::OnClose;
 
   // |window_of| names the window that shows a browser (null: none now);
   // |post_task| runs a task from the message loop.
@@ -107,8 +101,8 @@ class WindowDialogs {
   HWND shown_owner_ = nullptr;
   bool shown_dismissed_ = false;
   bool next_scheduled_ = false;
-  std::set<cef_engine::BrowserId> closing_;
-  std::set<cef_engine::BrowserId> gone_;
+  // Each browser's gate, from its first SetClosing or its end.
+  std::map<cef_engine::BrowserId, cef_internal::DialogGate> gates_;
 };
 
 }  // namespace win32_engine
