@@ -402,9 +402,13 @@ def case_no_runtime(checks, wine, build):
 def case_title(checks, wine, build):
     url = "http://app.test/"
     script = "%s title First title\n%s retitle Second title\n" % (url, url)
-    for kind, args in [("native", []), ("views", ["--use-views"])]:
+    # Under the Chrome runtime the shell leaves native captions alone and
+    # the framework captions the window with its page's title.
+    for kind, args in [("native", []), ("views", ["--use-views"]),
+                       ("native, Chrome runtime", ["--enable-chrome-runtime"])]:
         name = "caption follows title, " + kind
-        with Run(wine, build, "title-" + kind, args + ["--url=" + url],
+        with Run(wine, build, "title-" + kind.replace(", ", "-").replace(" ", "-"),
+                 args + ["--url=" + url],
                  script) as run:
             window = run.window_named("Second title")
             checks.check(name + ": caption", window and window["name"],
