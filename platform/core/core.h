@@ -166,6 +166,7 @@ class Core : public cef_engine::EngineObserver {
   Core();
   ~Core() override;
 
+  static CefRefPtr<CefLifeSpanHandler> LifeSpanHandlerOf(BrowserImpl* browser);
   BrowserImpl* FindBrowser(cef_engine::BrowserId id);
   // The open browser |id| with its client, held for the length of a report
   // (the client may close it meanwhile); null when there is none.
