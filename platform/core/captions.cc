@@ -1,5 +1,7 @@
 #include "platform/core/captions.h"
 
+#include <optional>
+
 #include "platform/base/utf.h"
 #include "platform/core/origins.h"
 
@@ -29,16 +31,20 @@ bool IsDataUrl(std::string_view url) {
   return HasDataScheme(url);
 }
 
-std::optional<std::u16string> ReportedTitle(std::u16string_view title,
-                                            std::string_view address,
-                                            std::string_view stands_for) {
+std::u16string ReportedTitle(std::u16string_view title,
+                             std::string_view address,
+                             std::string_view stands_for) {
   if (!HasDataScheme(title) || !HasDataScheme(address))
     return std::u16string(title);
-  if (stands_for.empty() || HasDataScheme(stands_for))
-    return std::nullopt;
   if (std::optional<Origin> origin = OriginOf(stands_for))
     return platform_base::Utf8ToUtf16(origin->host);
-  return platform_base::Utf8ToUtf16(stands_for);
+  // An address without a host is named as it is, without the white space
+  // around it, which no caption shows.
+  const size_t begin = stands_for.find_first_not_of(" \t\r\n\f\v");
+  if (begin == std::string_view::npos || HasDataScheme(stands_for))
+    return u"varnholt";
+  const size_t end = stands_for.find_last_not_of(" \t\r\n\f\v");
+  return platform_base::Utf8ToUtf16(stands_for.substr(begin, end - begin + 1));
 }
 
 }  // namespace cef_internal

@@ -4,7 +4,6 @@
 #ifndef PLATFORM_CORE_CAPTIONS_H_
 #define PLATFORM_CORE_CAPTIONS_H_
 
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,9 +18,9 @@ bool IsDataUrl(std::string_view url);
 // encoded page, which no caption should show: such a title becomes the
 // host of |stands_for| (the address whose load failed before it, or the
 // last web address the page had), or that address itself when it has no
-// host. Answers nothing when there is no such address to name: the title
-// is not reported at all. Every other title comes back as it is.
-std::optional<std::u16string> ReportedTitle(std::u16string_view title,
+// host, or the program's name when there is no such address to name.
+// Every other title comes back as it is.
+std::u16string ReportedTitle(std::u16string_view title,
                                             std::string_view address,
                                             std::string_view stands_for);
 

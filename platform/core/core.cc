@@ -500,15 +500,12 @@ void Core::OnTitleChanged(BrowserId id, const std::u16string& title) {
   if (!browser)
     return;
   PageState& page = pages_[id];
-  const std::optional<std::u16string> reported = ReportedTitle(
+  page.title = ReportedTitle(
       title, browser->FrameFor(cef_engine::kMainFrameId)->GetURL().ToString(),
       page.stands_for);
-  if (!reported)
-    return;
-  page.title = *reported;
   FollowTitle(browser.get());
   if (auto handler = browser->client()->GetDisplayHandler())
-    handler->OnTitleChange(browser, CefString(*reported));
+    handler->OnTitleChange(browser, CefString(page.title));
 }
 
 void Core::FollowTitle(BrowserImpl* browser) {

@@ -13,8 +13,8 @@ namespace {
 
 using test_support::operator<<;
 
-using chromium_engine::kNetErrorAborted;
-using chromium_engine::kNetErrorFailed;
+constexpr int kAborted = cef_internal::kNetErrorAborted.code;
+constexpr int kFailed = cef_internal::kNetErrorFailed.code;
 using chromium_engine::NetError;
 using chromium_engine::NetErrorCode;
 using chromium_engine::NetErrorTable;
@@ -48,8 +48,8 @@ const NameCase kNameCases[] = {
     {"CertDateInvalid", "ERR_CERT_DATE_INVALID", -201},
     {"CertAuthorityInvalid", "ERR_CERT_AUTHORITY_INVALID", -202},
     {"SslProtocolError", "ERR_SSL_PROTOCOL_ERROR", -107},
-    {"Aborted", "ERR_ABORTED", kNetErrorAborted},
-    {"Failed", "ERR_FAILED", kNetErrorFailed},
+    {"Aborted", "ERR_ABORTED", kAborted},
+    {"Failed", "ERR_FAILED", kFailed},
     {"TimedOut", "ERR_TIMED_OUT", -7},
     {"FileNotFound", "ERR_FILE_NOT_FOUND", -6},
     {"BlockedByClient", "ERR_BLOCKED_BY_CLIENT", -20},
@@ -73,7 +73,7 @@ struct FailedCase {
 class NetErrorFailedTest : public testing::TestWithParam<FailedCase> {};
 
 TEST_P(NetErrorFailedTest, AnswersFailed) {
-  EXPECT_EQ(NetErrorCode(GetParam().error), kNetErrorFailed);
+  EXPECT_EQ(NetErrorCode(GetParam().error), kFailed);
 }
 
 // What a newer Chromium might name, and text that is no error's name.

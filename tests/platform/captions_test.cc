@@ -1,7 +1,6 @@
 // What the core reports as a page's title where the engine's title stands
 // in for one the page does not have.
 
-#include <optional>
 #include <string>
 
 #include "gtest/gtest.h"
@@ -15,7 +14,7 @@ struct TitleCase {
   std::u16string title;
   std::string address;
   std::string stands_for;
-  std::optional<std::u16string> reported;
+  std::u16string reported;
 };
 
 class ReportedTitleTest : public ::testing::TestWithParam<TitleCase> {};
@@ -46,10 +45,14 @@ INSTANTIATE_TEST_SUITE_P(
         TitleCase{"HostlessAddressNamedWhole", u"data:text/html,x",
                   "data:text/html,x", "file:///srv/help/index.html",
                   u"file:///srv/help/index.html"},
+        TitleCase{"HostlessAddressWithoutItsWhiteSpace", u"data:text/html,x",
+                  "data:text/html,x", " about:blank\t", u"about:blank"},
         TitleCase{"NothingToNameItBy", u"data:text/html,x",
-                  "data:text/html,x", "", std::nullopt},
+                  "data:text/html,x", "", u"varnholt"},
+        TitleCase{"OnlyWhiteSpaceToNameItBy", u"data:text/html,x",
+                  "data:text/html,x", "    ", u"varnholt"},
         TitleCase{"NeverAnotherDataAddress", u"data:text/html,x",
-                  "data:text/html,x", "data:text/html,y", std::nullopt}),
+                  "data:text/html,x", "data:text/html,y", u"varnholt"}),
     test_support::RowName());
 
 }  // namespace

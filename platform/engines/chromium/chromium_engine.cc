@@ -945,7 +945,7 @@ void ChromiumEngine::OnLoadingFailed(const std::string& session,
   // the server's own answer): no failed load.
   if (error_text == "net::ERR_INVALID_AUTH_CREDENTIALS")
     return;
-  const int code = params.value("canceled", false) ? kNetErrorAborted
+  const int code = params.value("canceled", false) ? cef_internal::kNetErrorAborted.code
                                                    : NetErrorCode(error_text);
   const FrameId frame = FrameNumber(*browser, request.frame, request.session);
   observer_->OnLoadFailed(browser->id, frame, code, ErrorText(error_text),

@@ -18,8 +18,8 @@ namespace {
 constexpr auto kNetErrors = std::to_array<NetError>({
     // 0-99: system and general errors.
     {"IO_PENDING", -1},
-    {"FAILED", kNetErrorFailed},
-    {"ABORTED", kNetErrorAborted},
+    {"FAILED", -2},
+    {"ABORTED", -3},
     {"INVALID_ARGUMENT", -4},
     {"INVALID_HANDLE", -5},
     {"FILE_NOT_FOUND", -6},
@@ -266,7 +266,7 @@ int NetErrorCode(std::string_view name) {
   // both forms carry "ERR_", which the list leaves out of its names.
   name.remove_prefix(name.starts_with("net::") ? 5 : 0);
   if (!name.starts_with("ERR_"))
-    return kNetErrorFailed;
+    return cef_internal::kNetErrorFailed.code;
   name.remove_prefix(4);
 
   // Built on the first failed load and never destroyed, so a load that
@@ -279,7 +279,8 @@ int NetErrorCode(std::string_view name) {
     return map;
   }();
   const auto found = codes->find(name);
-  return found == codes->end() ? kNetErrorFailed : found->second;
+  return found == codes->end() ? cef_internal::kNetErrorFailed.code
+                               : found->second;
 }
 
 std::span<const NetError> NetErrorTable() {

@@ -12,11 +12,6 @@
 
 namespace chromium_engine {
 
-// The load was cancelled (a new navigation, a stop, a closed browser).
-inline constexpr int kNetErrorAborted = cef_internal::kNetErrorAborted.code;
-// The load failed for a reason with no number of its own.
-inline constexpr int kNetErrorFailed = cef_internal::kNetErrorFailed.code;
-
 // One of Chromium's network errors, its name as Chromium's list writes it
 // (without "ERR_": "CONNECTION_REFUSED") and its number.
 struct NetError {
@@ -27,7 +22,7 @@ struct NetError {
 // The number of the network error |name|, written as the protocol reports
 // it ("net::ERR_NAME_NOT_RESOLVED") or bare ("ERR_NAME_NOT_RESOLVED").
 // Called for each failed load. Names match exactly; anything else,
-// including a name from a newer Chromium, answers kNetErrorFailed.
+// including a name from a newer Chromium, answers ERR_FAILED (cef_internal::kNetErrorFailed).
 int NetErrorCode(std::string_view name);
 
 // Every network error NetErrorCode() knows, in the order of Chromium's

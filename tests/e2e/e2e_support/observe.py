@@ -105,8 +105,10 @@ def error_page(url, text, code):
 def error_page_caption(url):
     """The caption of the window that shows the error page for |url|: the
     page has no title of its own, and is named by the host that failed, as
-    Chromium names its own error page (never by its data: address)."""
-    return urllib.parse.urlsplit(url).hostname or url
+    Chromium names its own error page (never by its data: address); an
+    address without a host by itself, and one that is only white space by
+    the program's name."""
+    return urllib.parse.urlsplit(url).hostname or url.strip() or "varnholt"
 
 
 def decode_data_page(url):
