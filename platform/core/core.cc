@@ -1,7 +1,10 @@
 #include "platform/core/core.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -377,9 +380,13 @@ CefRefPtr<WindowImpl> Core::NewViewsWindow(
   }
   request.width = size.width;
   request.height = size.height;
+  // Views sizes are device-independent, as the framework's are.
+  request.device_independent = true;
   // A popup's window opens on its opener's screen.
-  PlaceNewWindow(engine(), request, placing_popup_of_, &params);
-  size = CefSize(params.width, params.height);
+  const double factor =
+      PlaceNewWindow(engine(), request, placing_popup_of_, &params);
+  size = CefSize(static_cast<int>(std::lround(params.width / factor)),
+                 static_cast<int>(std::lround(params.height / factor)));
   window->set_size(size);
   windows_[id] = WindowEntry{cef_engine::WindowKind::kViews, window, 0};
   engine().CreateWindow(id, params);
@@ -618,22 +625,34 @@ BrowserId Core::OnPopupRequested(BrowserId opener_id,
   CefWindowInfo window_info;
   window_info.SetAsPopup(nullptr, CefString());
   // By default a native popup's window is where and as big as the page
-  // asked; the program may change that in OnBeforePopup.
+  // asked; the program may change that in OnBeforePopup. The page asks in
+  // device-independent pixels, a native window's bounds are the engine's
+  // pixels on the opener's screen.
+  const double factor = PixelsPerDipOfWindow(engine(), opener->window());
+  auto pixels = [factor](int value) {
+    return static_cast<int>(std::clamp<double>(
+        std::round(value * factor), std::numeric_limits<int>::min(),
+        std::numeric_limits<int>::max()));
+  };
   CefPopupFeatures popup_features;
   if (features.x) {
-    popup_features.x = window_info.bounds.x = *features.x;
+    popup_features.x = *features.x;
+    window_info.bounds.x = pixels(*features.x);
     popup_features.xSet = 1;
   }
   if (features.y) {
-    popup_features.y = window_info.bounds.y = *features.y;
+    popup_features.y = *features.y;
+    window_info.bounds.y = pixels(*features.y);
     popup_features.ySet = 1;
   }
   if (features.width) {
-    popup_features.width = window_info.bounds.width = *features.width;
+    popup_features.width = *features.width;
+    window_info.bounds.width = pixels(*features.width);
     popup_features.widthSet = 1;
   }
   if (features.height) {
-    popup_features.height = window_info.bounds.height = *features.height;
+    popup_features.height = *features.height;
+    window_info.bounds.height = pixels(*features.height);
     popup_features.heightSet = 1;
   }
   const CefRect asked = window_info.bounds;

@@ -58,7 +58,8 @@ enum class WindowKind {
 };
 
 // A rectangle of the screen in the engine's window coordinates: Qt's
-// device-independent pixels, the pixels a Windows process is shown.
+// device-independent pixels, the pixels a Windows process is shown (the
+// display's own, as the process is DPI aware: EnableHighDpiSupport).
 struct ScreenRect {
   int x = 0;
   int y = 0;
@@ -270,6 +271,11 @@ class Engine {
   // The work areas of the screens (each screen less its panels and task
   // bars), the primary screen's first; empty when there is no screen.
   virtual std::vector<ScreenRect> WorkAreas() = 0;
+  // How many of the engine's window pixels make one device-independent
+  // pixel (the unit of a Views window's size and of a page's window
+  // features) on the screen whose work area is |area|: 1 where the
+  // engine's window coordinates are device-independent themselves.
+  virtual double PixelsPerDip(const ScreenRect& area) { return 1.0; }
   // Where |window| is on the screen, frame included; empty when unknown.
   virtual ScreenRect WindowBounds(WindowId window) = 0;
   // The frame that the window system puts around a top-level window that
@@ -348,6 +354,12 @@ std::unique_ptr<Engine> CreateEngine();
 // --type=...). Where it does not, no process of this executable is a
 // helper, whatever its command line says.
 bool StartsHelperProcesses();
+
+// Defined by the engine linked into the binary, as CreateEngine: makes the
+// process draw sharp at every display scale, where the window system
+// would otherwise stretch its windows as bitmaps. Called before the
+// process makes any window; nothing where the engine scales on its own.
+void EnableHighDpiSupport();
 
 }  // namespace cef_engine
 

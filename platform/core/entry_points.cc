@@ -10,6 +10,7 @@
 #include "platform/cef/cef_browser.h"
 #include "platform/cef/cef_views.h"
 #include "platform/core/core.h"
+#include "platform/core/engine.h"
 #include "platform/core/objects.h"
 #include "platform/sandbox/cef_sandbox_win.h"
 
@@ -53,8 +54,7 @@ int CefRunWinMainWithPreferredStackSize(wWinMainPtr wWinMain,
 
 void CefEnableHighDPISupport() {
   RECORD_API_CALL("CefEnableHighDPISupport");
-  // The engines here scale with the display on their own; nothing to switch
-  // on per process.
+  cef_engine::EnableHighDpiSupport();
 }
 
 int CefExecuteProcess(const CefMainArgs& args,

@@ -1,6 +1,7 @@
 #include "platform/core/window_placement.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
@@ -77,29 +78,49 @@ Span PlaceSpan(std::optional<int> start,
   return Span{static_cast<int>(first), static_cast<int>(content)};
 }
 
+// Which of |work_areas| ChooseWorkArea answers; none without areas.
+size_t ChooseWorkAreaIndex(const std::vector<ScreenRect>& work_areas,
+                           const ScreenRect& anchor) {
+  if (work_areas.empty() || anchor.empty())
+    return 0;
+  size_t best = 0;
+  int64_t best_overlap = -1;
+  int64_t best_distance = std::numeric_limits<int64_t>::max();
+  for (size_t i = 0; i < work_areas.size(); ++i) {
+    const int64_t overlap = Overlap(work_areas[i], anchor);
+    const int64_t distance = DistanceSquared(work_areas[i], anchor);
+    // The largest overlap wins; among screens it misses, the nearest.
+    if (overlap > best_overlap ||
+        (overlap == 0 && best_overlap == 0 && distance < best_distance)) {
+      best = i;
+      best_overlap = overlap;
+      best_distance = distance;
+    }
+  }
+  return best;
+}
+
+std::optional<int> Scaled(std::optional<int> value, double factor) {
+  if (!value)
+    return value;
+  return static_cast<int>(std::clamp<double>(std::round(*value * factor),
+                                             std::numeric_limits<int>::min(),
+                                             std::numeric_limits<int>::max()));
+}
+
+// A sane factor, whatever the engine says.
+double PixelsPerDipOf(cef_engine::Engine& engine, const ScreenRect& area) {
+  const double factor = engine.PixelsPerDip(area);
+  return std::isfinite(factor) && factor > 0 ? factor : 1.0;
+}
+
 }  // namespace
 
 ScreenRect ChooseWorkArea(const std::vector<ScreenRect>& work_areas,
                           const ScreenRect& anchor) {
   if (work_areas.empty())
     return ScreenRect();
-  if (anchor.empty())
-    return work_areas.front();
-  const ScreenRect* best = &work_areas.front();
-  int64_t best_overlap = -1;
-  int64_t best_distance = std::numeric_limits<int64_t>::max();
-  for (const ScreenRect& area : work_areas) {
-    const int64_t overlap = Overlap(area, anchor);
-    const int64_t distance = DistanceSquared(area, anchor);
-    // The largest overlap wins; among screens it misses, the nearest.
-    if (overlap > best_overlap ||
-        (overlap == 0 && best_overlap == 0 && distance < best_distance)) {
-      best = &area;
-      best_overlap = overlap;
-      best_distance = distance;
-    }
-  }
-  return *best;
+  return work_areas[ChooseWorkAreaIndex(work_areas, anchor)];
 }
 
 Placement PlaceWindow(const PlacementRequest& request,
@@ -129,28 +150,63 @@ Placement PlaceWindow(const PlacementRequest& request,
   return placement;
 }
 
-void PlaceNewWindow(cef_engine::Engine& engine,
-                    const PlacementRequest& request,
-                    cef_engine::WindowId opener,
-                    cef_engine::WindowParams* params) {
-  // As in Chromium, a window goes to the screen it was asked onto.
-  ScreenRect anchor;
+double PlaceNewWindow(cef_engine::Engine& engine,
+                      const PlacementRequest& request,
+                      cef_engine::WindowId opener,
+                      cef_engine::WindowParams* params) {
+  const std::vector<ScreenRect> areas = engine.WorkAreas();
+  std::vector<double> factors;
+  for (const ScreenRect& area : areas)
+    factors.push_back(PixelsPerDipOf(engine, area));
+  // As in Chromium, a window goes to the screen it was asked onto. A
+  // position in device-independent pixels is looked for among the screens
+  // as those pixels see them: each screen's own pixels scaled down by its
+  // factor.
+  size_t chosen = 0;
   if (request.x && request.y) {
-    anchor = ScreenRect{*request.x, *request.y,
-                        std::max(1, request.width.value_or(1)),
-                        std::max(1, request.height.value_or(1))};
+    const ScreenRect anchor{*request.x, *request.y,
+                            std::max(1, request.width.value_or(1)),
+                            std::max(1, request.height.value_or(1))};
+    std::vector<ScreenRect> seen = areas;
+    if (request.device_independent) {
+      for (size_t i = 0; i < seen.size(); ++i) {
+        const double down = 1.0 / factors[i];
+        seen[i] = ScreenRect{*Scaled(seen[i].x, down), *Scaled(seen[i].y, down),
+                             *Scaled(seen[i].width, down),
+                             *Scaled(seen[i].height, down)};
+      }
+    }
+    chosen = ChooseWorkAreaIndex(seen, anchor);
   } else if (opener) {
-    anchor = engine.WindowBounds(opener);
+    chosen = ChooseWorkAreaIndex(areas, engine.WindowBounds(opener));
+  }
+  const ScreenRect area = areas.empty() ? ScreenRect() : areas[chosen];
+  const double factor = areas.empty() ? 1.0 : factors[chosen];
+  PlacementRequest asked = request;
+  if (request.device_independent) {
+    asked.x = Scaled(request.x, factor);
+    asked.y = Scaled(request.y, factor);
+    asked.width = Scaled(request.width, factor);
+    asked.height = Scaled(request.height, factor);
   }
   const Placement placement =
-      PlaceWindow(request, ChooseWorkArea(engine.WorkAreas(), anchor),
-                  engine.WindowFrameOf(*params));
+      PlaceWindow(asked, area, engine.WindowFrameOf(*params));
   params->use_default_position = placement.system_default;
   params->use_default_size = placement.system_default;
   params->x = placement.x;
   params->y = placement.y;
   params->width = placement.width;
   params->height = placement.height;
+  return factor;
+}
+
+double PixelsPerDipOfWindow(cef_engine::Engine& engine,
+                            cef_engine::WindowId window) {
+  const std::vector<ScreenRect> areas = engine.WorkAreas();
+  if (areas.empty())
+    return 1.0;
+  const ScreenRect bounds = window ? engine.WindowBounds(window) : ScreenRect();
+  return PixelsPerDipOf(engine, areas[ChooseWorkAreaIndex(areas, bounds)]);
 }
 
 }  // namespace cef_internal

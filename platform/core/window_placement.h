@@ -31,6 +31,10 @@ struct PlacementRequest {
   // Without a position, the window is centred on the work area instead of
   // going to its top-left corner.
   bool centred = false;
+  // Position and size are device-independent pixels (a Views window's
+  // bounds), not the engine's window pixels: they are scaled to the
+  // screen the window opens on.
+  bool device_independent = false;
 };
 
 struct Placement {
@@ -73,10 +77,16 @@ Placement PlaceWindow(const PlacementRequest& request,
 // window asked for by |request|, from what |engine| knows of the screens
 // and its frames. It opens on the screen at the position asked for, else on
 // that of the window |opener| (0: none), else on the primary screen.
-void PlaceNewWindow(cef_engine::Engine& engine,
-                    const PlacementRequest& request,
-                    cef_engine::WindowId opener,
-                    cef_engine::WindowParams* params);
+// Answers the engine's pixels per device-independent pixel there.
+double PlaceNewWindow(cef_engine::Engine& engine,
+                      const PlacementRequest& request,
+                      cef_engine::WindowId opener,
+                      cef_engine::WindowParams* params);
+
+// The engine's pixels per device-independent pixel on the screen of the
+// window |window| (the primary screen's for 0 or an unknown window).
+double PixelsPerDipOfWindow(cef_engine::Engine& engine,
+                            cef_engine::WindowId window);
 
 }  // namespace cef_internal
 

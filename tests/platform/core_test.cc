@@ -417,6 +417,50 @@ TEST_F(CoreTest, ViewsPopupKeepsItsPreferredSizeCentredOnItsOpenersScreen) {
   Run(Hosting::kViews);
 }
 
+// The primary screen at 150 %, the other at 100 %: device-independent
+// sizes come out in each screen's own pixels.
+TEST_F(CoreTest, ViewsSizesAreDeviceIndependentPixelsOfTheirScreen) {
+  engine().SetScreens(kTwoScreens);
+  engine().SetScreenScales({1.5, 1.0});
+  engine().SetFrame(kFrame);
+  engine().AddStep([] {
+    const auto& main = engine().windows().at(WindowOf(1)).params;
+    EXPECT_EQ(CefRect(main.x, main.y, main.width, main.height),
+              CefRect(152, 132, 960, 720));
+    engine().UserMovesWindow(WindowOf(1), 1400, 50);
+    ASSERT_EQ(engine().PageOpensPopup(1, "https://a.test/p"), 2);
+    const auto& popup = engine().windows().at(WindowOf(2)).params;
+    EXPECT_EQ(CefRect(popup.x, popup.y, popup.width, popup.height),
+              CefRect(1464, 124, 640, 480));
+  });
+  engine().AddStep([] { engine().UserClosesWindow(WindowOf(2)); });
+  engine().AddStep([] { engine().UserClosesWindow(WindowOf(1)); });
+  Run(Hosting::kViews);
+}
+
+TEST_F(CoreTest, NativePopupFeaturesAreDeviceIndependentPixels) {
+  engine().SetScreens(kTwoScreens);
+  engine().SetScreenScales({1.5, 1.0});
+  engine().SetFrame(kFrame);
+  engine().AddStep([] {
+    ASSERT_EQ(
+        engine().PageOpensPopup(1, "https://a.test/p", {100, 100, 400, 300}),
+        2);
+  });
+  engine().AddStep([] { engine().UserClosesWindow(WindowOf(2)); });
+  engine().AddStep([] { engine().UserClosesWindow(WindowOf(1)); });
+  Run(Hosting::kNative);
+  const auto& params = engine().windows().at(WindowOf(2)).params;
+  EXPECT_EQ(CefRect(params.x, params.y, params.width, params.height),
+            CefRect(150, 150, 600, 450));
+  // The program hears the page's request as the page made it, and the
+  // window's bounds in the screen's pixels.
+  const CefPopupFeatures& seen = client_->popup_features;
+  EXPECT_EQ(CefRect(seen.x, seen.y, seen.width, seen.height),
+            CefRect(100, 100, 400, 300));
+  EXPECT_EQ(client_->popup_bounds, CefRect(150, 150, 600, 450));
+}
+
 // What the seam asks of every engine: a task still queued when the loop
 // quits waits for the next loop, and Shutdown drops it unrun.
 TEST(MessageLoopTest, TasksLeftAtAQuitRunInTheNextLoopOrNotAtAll) {

@@ -1112,4 +1112,7 @@ bool StartsHelperProcesses() {
   return false;
 }
 
+// Chromium scales its windows with the display itself.
+void EnableHighDpiSupport() {}
+
 }  // namespace cef_engine

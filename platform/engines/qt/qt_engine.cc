@@ -45,6 +45,9 @@ bool StartsHelperProcesses() {
   return true;
 }
 
+// Qt scales its windows with the display itself.
+void EnableHighDpiSupport() {}
+
 }  // namespace cef_engine
 
 namespace qt_engine {

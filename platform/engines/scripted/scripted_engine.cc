@@ -47,6 +47,7 @@ void ScriptedEngine::Reset() {
   unload_hold_ = false;
   failure_handler_ = nullptr;
   work_areas_ = {cef_engine::ScreenRect{0, 0, 1920, 1080}};
+  screen_scales_.clear();
   frame_ = {};
   steps_.clear();
   tasks_.clear();
@@ -350,6 +351,14 @@ std::vector<cef_engine::ScreenRect> ScriptedEngine::WorkAreas() {
   return work_areas_;
 }
 
+double ScriptedEngine::PixelsPerDip(const cef_engine::ScreenRect& area) {
+  for (size_t i = 0; i < work_areas_.size() && i < screen_scales_.size(); ++i) {
+    if (work_areas_[i] == area)
+      return screen_scales_[i];
+  }
+  return 1.0;
+}
+
 cef_engine::ScreenRect ScriptedEngine::WindowBounds(WindowId window) {
   auto it = windows_.find(window);
   if (it == windows_.end() || it->second.destroyed)
@@ -505,5 +514,7 @@ std::unique_ptr<Engine> CreateEngine() {
 bool StartsHelperProcesses() {
   return true;
 }
+
+void EnableHighDpiSupport() {}
 
 }  // namespace cef_engine

@@ -102,6 +102,11 @@ class ScriptedEngine : public cef_engine::Engine {
   void SetScreens(std::vector<cef_engine::ScreenRect> work_areas) {
     work_areas_ = std::move(work_areas);
   }
+  // The pixels per device-independent pixel of each screen, in the order
+  // of SetScreens; 1 for a screen without one.
+  void SetScreenScales(std::vector<double> scales) {
+    screen_scales_ = std::move(scales);
+  }
   void SetFrame(cef_engine::FrameInsets frame) { frame_ = frame; }
   // Called with a message when the run goes wrong (the loop ran dry). The
   // default prints the message and aborts.
@@ -195,6 +200,7 @@ class ScriptedEngine : public cef_engine::Engine {
   void PostTask(std::function<void()> task) override;
   void Shutdown() override;
   std::vector<cef_engine::ScreenRect> WorkAreas() override;
+  double PixelsPerDip(const cef_engine::ScreenRect& area) override;
   cef_engine::ScreenRect WindowBounds(WindowId window) override;
   cef_engine::FrameInsets WindowFrameOf(
       const cef_engine::WindowParams& params) override;
@@ -238,6 +244,7 @@ class ScriptedEngine : public cef_engine::Engine {
   bool unload_hold_ = false;
   std::function<void(const std::string&)> failure_handler_;
   std::vector<cef_engine::ScreenRect> work_areas_{{0, 0, 1920, 1080}};
+  std::vector<double> screen_scales_;
   cef_engine::FrameInsets frame_;
   std::deque<std::function<void()>> steps_;
   std::deque<std::function<void()>> tasks_;
