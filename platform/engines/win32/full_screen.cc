@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/core/page_texts.h"
+#include "platform/engines/win32/dpi.h"
 #include "platform/engines/win32/wide_strings.h"
 
 namespace win32_engine {
@@ -18,7 +19,7 @@ constexpr LONG kFrameExStyle = WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE |
                                WS_EX_CLIENTEDGE | WS_EX_STATICEDGE;
 
 // The notice: white on dark grey, nearly opaque, a little below the top
-// of the screen, centred.
+// of the screen, centred. Sizes at 100 %.
 constexpr COLORREF kNoticeBackground = RGB(32, 33, 36);
 constexpr COLORREF kNoticeText = RGB(255, 255, 255);
 constexpr BYTE kNoticeOpacity = 230;
@@ -102,7 +103,7 @@ FullScreen::~FullScreen() {
   Close();
 }
 
-void FullScreen::Enter(HWND window, HFONT font) {
+void FullScreen::Enter(HWND window, HFONT font, UINT dpi) {
   if (!active_) {
     placement_ = {};
     placement_.length = sizeof(placement_);
@@ -122,7 +123,7 @@ void FullScreen::Enter(HWND window, HFONT font) {
     active_ = true;
   }
   CoverMonitor(window);
-  ShowNotice(window, font);
+  ShowNotice(window, font, dpi);
 }
 
 void FullScreen::CoverMonitor(HWND window) {
@@ -139,7 +140,7 @@ void FullScreen::CoverMonitor(HWND window) {
                SWP_NOACTIVATE | SWP_NOOWNERZORDER | SWP_FRAMECHANGED);
 }
 
-void FullScreen::ShowNotice(HWND window, HFONT font) {
+void FullScreen::ShowNotice(HWND window, HFONT font, UINT dpi) {
   if (!notice_ || !IsWindow(notice_)) {
     // Owned by the window, so above it and gone with it; layered and
     // transparent to the mouse, so that a click goes to the page.
@@ -165,14 +166,17 @@ void FullScreen::ShowNotice(HWND window, HFONT font) {
             DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
   SelectObject(dc, old_font);
   ReleaseDC(notice_, dc);
-  const int width = size.right - size.left + 2 * kNoticePaddingX;
-  const int height = size.bottom - size.top + 2 * kNoticePaddingY;
+  const int width =
+      size.right - size.left + 2 * ScaleForDpi(kNoticePaddingX, dpi);
+  const int height =
+      size.bottom - size.top + 2 * ScaleForDpi(kNoticePaddingY, dpi);
 
   RECT screen;
   GetWindowRect(window, &screen);
-  SetWindowPos(
-      notice_, HWND_TOP, screen.left + (screen.right - screen.left - width) / 2,
-      screen.top + kNoticeTop, width, height, SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  SetWindowPos(notice_, HWND_TOP,
+               screen.left + (screen.right - screen.left - width) / 2,
+               screen.top + ScaleForDpi(kNoticeTop, dpi), width, height,
+               SWP_NOACTIVATE | SWP_SHOWWINDOW);
   InvalidateRect(notice_, nullptr, TRUE);
   // Shown again, it stays its full time again.
   SetTimer(notice_, kHideTimer, cef_internal::kFullScreenNoticeMs, nullptr);

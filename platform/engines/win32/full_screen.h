@@ -32,9 +32,9 @@ class FullScreen {
   ~FullScreen();
 
   // |window| takes the monitor it is on and shows the notice, drawn with
-  // |font|. Again while full screen: covers the monitor anew (its size may
-  // have changed) and shows the notice again.
-  void Enter(HWND window, HFONT font);
+  // |font| at |dpi|. Again while full screen: covers the monitor anew (its
+  // size may have changed) and shows the notice again.
+  void Enter(HWND window, HFONT font, UINT dpi);
   // Gives |window| back as it was before Enter; nothing when it is not
   // full screen.
   void Leave(HWND window);
@@ -45,7 +45,7 @@ class FullScreen {
 
  private:
   void CoverMonitor(HWND window);
-  void ShowNotice(HWND window, HFONT font);
+  void ShowNotice(HWND window, HFONT font, UINT dpi);
 
   bool active_ = false;
   WINDOWPLACEMENT placement_ = {};

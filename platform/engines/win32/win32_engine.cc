@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/core/page_texts.h"
+#include "platform/engines/win32/dpi.h"
 #include "platform/engines/win32/notices.h"
 #include "platform/engines/win32/script_dialogs.h"
 #include "platform/engines/win32/wide_strings.h"
@@ -30,7 +31,8 @@ constexpr WORD kSmallIconResource = 101;
 constexpr DWORD kViewsWindowStyle =
     WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
 
-// Space around the message that stands for a page.
+// Space around the message that stands for a page; these sizes are at
+// 100 % and scale with the window's DPI.
 constexpr int kTextMargin = 24;
 constexpr int kReloadId = 1;
 constexpr int kButtonWidth = 96;
@@ -164,13 +166,6 @@ cef_engine::StartResult Win32Engine::Initialize(
   SetWindowLongPtrW(task_window_, GWLP_USERDATA,
                     reinterpret_cast<LONG_PTR>(this));
 
-  NONCLIENTMETRICSW metrics = {};
-  metrics.cbSize = sizeof(metrics);
-  if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics,
-                            0)) {
-    font_ = CreateFontIndirectW(&metrics.lfMessageFont);
-  }
-
   dialogs_ = std::make_unique<WindowDialogs>(
       [this](BrowserId browser) { return WindowOfBrowser(browser); },
       [this](std::function<void()> task) { PostTask(std::move(task)); });
@@ -265,10 +260,11 @@ void Win32Engine::Shutdown() {
     FullScreen::UnregisterNoticeClass(instance_);
     notice_class_ = false;
   }
-  if (font_) {
-    DeleteObject(font_);
-    font_ = nullptr;
+  for (auto& [dpi, font] : fonts_) {
+    if (font)
+      DeleteObject(font);
   }
+  fonts_.clear();
   if (icon_) {
     DestroyIcon(icon_);
     icon_ = nullptr;
@@ -293,6 +289,11 @@ std::vector<cef_engine::ScreenRect> Win32Engine::WorkAreas() {
   return areas;
 }
 
+double Win32Engine::PixelsPerDip(const cef_engine::ScreenRect& area) {
+  const RECT rect{area.x, area.y, area.x + area.width, area.y + area.height};
+  return static_cast<double>(DpiOfRect(rect)) / kBaseDpi;
+}
+
 cef_engine::ScreenRect Win32Engine::WindowBounds(WindowId id) {
   Window* window = WindowFor(id);
   RECT bounds;
@@ -305,8 +306,10 @@ cef_engine::ScreenRect Win32Engine::WindowBounds(WindowId id) {
 
 cef_engine::FrameInsets Win32Engine::WindowFrameOf(
     const cef_engine::WindowParams& params) {
-  RECT frame = {0, 0, 0, 0};
-  AdjustWindowRectEx(&frame, StyleOf(params), FALSE, params.ex_style);
+  // As the primary screen draws it; the window's own screen may draw it a
+  // little larger or smaller.
+  const RECT frame = AdjustForDpi(RECT{0, 0, 0, 0}, StyleOf(params),
+                                  params.ex_style, DpiOfWindow(nullptr));
   return cef_engine::FrameInsets{-frame.left, -frame.top, frame.right,
                                  frame.bottom};
 }
@@ -326,8 +329,14 @@ void Win32Engine::CreateWindow(WindowId id,
   // The core placed it (the size is the content's, the frame comes on
   // top), or left position and size to the system.
   if (!params.use_default_size) {
-    RECT frame = {0, 0, params.width, params.height};
-    AdjustWindowRectEx(&frame, style, FALSE, params.ex_style);
+    // The frame as the screen the window goes to draws it.
+    const UINT dpi =
+        params.use_default_position
+            ? DpiOfWindow(nullptr)
+            : DpiOfRect(RECT{params.x, params.y, params.x + params.width,
+                             params.y + params.height});
+    const RECT frame = AdjustForDpi(RECT{0, 0, params.width, params.height},
+                                    style, params.ex_style, dpi);
     width = frame.right - frame.left;
     height = frame.bottom - frame.top;
   }
@@ -443,11 +452,17 @@ void Win32Engine::ShowCaption(Window* window) {
                  reinterpret_cast<LPARAM>(shown.c_str()));
 }
 
-void Win32Engine::UseWindowFont(HWND control) {
+HFONT Win32Engine::FontFor(UINT dpi) {
+  auto it = fonts_.find(dpi);
+  if (it == fonts_.end())
+    it = fonts_.emplace(dpi, CreateMessageFont(dpi)).first;
+  return it->second ? it->second
+                    : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+}
+
+void Win32Engine::UseWindowFont(const Window* window, HWND control) {
   SendMessageW(control, WM_SETFONT,
-               reinterpret_cast<WPARAM>(
-                   font_ ? font_ : GetStockObject(DEFAULT_GUI_FONT)),
-               FALSE);
+               reinterpret_cast<WPARAM>(FontFor(window->dpi)), FALSE);
 }
 
 void Win32Engine::Layout(Window* window) {
@@ -473,7 +488,7 @@ void Win32Engine::Layout(Window* window) {
         0, 0, window->hwnd, nullptr, instance_, nullptr);
     if (!window->message)
       return;
-    UseWindowFont(window->message);
+    UseWindowFont(window, window->message);
   }
   const int length = GetWindowTextLengthW(window->message);
   std::wstring shown(length + 1, L'\0');
@@ -483,11 +498,13 @@ void Win32Engine::Layout(Window* window) {
 
   // As wide as the window allows, as tall as its lines, centred with the
   // button below it, if any.
-  const int button_room = stopped ? kButtonHeight + kTextMargin : 0;
-  const int width = std::max<int>(client.right - 2 * kTextMargin, 1);
-  const int room =
-      std::max<int>(client.bottom - 2 * kTextMargin - button_room, 1);
-  MoveWindow(window->message, kTextMargin, kTextMargin, width, room, FALSE);
+  const int margin = ScaleForDpi(kTextMargin, window->dpi);
+  const int button_width = ScaleForDpi(kButtonWidth, window->dpi);
+  const int button_height = ScaleForDpi(kButtonHeight, window->dpi);
+  const int button_room = stopped ? button_height + margin : 0;
+  const int width = std::max<int>(client.right - 2 * margin, 1);
+  const int room = std::max<int>(client.bottom - 2 * margin - button_room, 1);
+  MoveWindow(window->message, margin, margin, width, room, FALSE);
   const int lines =
       static_cast<int>(SendMessageW(window->message, EM_GETLINECOUNT, 0, 0));
   HDC dc = GetDC(window->message);
@@ -499,8 +516,8 @@ void Win32Engine::Layout(Window* window) {
   ReleaseDC(window->message, dc);
   const int height = std::min<int>(
       room, lines * (metrics.tmHeight + metrics.tmExternalLeading) + 4);
-  const int top = kTextMargin + (room - height) / 2;
-  MoveWindow(window->message, kTextMargin, top, width, height, TRUE);
+  const int top = margin + (room - height) / 2;
+  MoveWindow(window->message, margin, top, width, height, TRUE);
   ::ShowWindow(window->message, SW_SHOWNA);
 
   if (!stopped)
@@ -513,10 +530,10 @@ void Win32Engine::Layout(Window* window) {
         nullptr);
     if (!window->reload)
       return;
-    UseWindowFont(window->reload);
+    UseWindowFont(window, window->reload);
   }
-  MoveWindow(window->reload, (client.right - kButtonWidth) / 2,
-             top + height + kTextMargin, kButtonWidth, kButtonHeight, TRUE);
+  MoveWindow(window->reload, (client.right - button_width) / 2,
+             top + height + margin, button_width, button_height, TRUE);
   if (!IsWindowVisible(window->reload)) {
     ::ShowWindow(window->reload, SW_SHOWNA);
     // Enter or space reloads, as the button has the keyboard.
@@ -722,7 +739,7 @@ void Win32Engine::OnFullScreenChanged(BrowserId browser, bool full_screen) {
       !observer_->OnFullScreenRequested(browser)) {
     return;
   }
-  window->full_screen.Enter(window->hwnd, font_);
+  window->full_screen.Enter(window->hwnd, FontFor(window->dpi), window->dpi);
 }
 
 void Win32Engine::LeaveFullScreen(BrowserId browser) {
@@ -788,6 +805,31 @@ void Win32Engine::AskQuestion(WindowId id,
       [this, answer] { PostTask([answer] { answer(false); }); });
 }
 
+void Win32Engine::OnDpiChanged(Window* window,
+                               UINT dpi,
+                               const RECT& suggested) {
+  if (dpi == 0)
+    return;
+  window->dpi = dpi;
+  for (HWND control : {window->message, window->reload}) {
+    if (control)
+      UseWindowFont(window, control);
+  }
+  if (window->full_screen.active()) {
+    // Still the whole monitor; only the notice is drawn anew.
+    window->full_screen.Enter(window->hwnd, FontFor(dpi), dpi);
+  } else {
+    // Where Windows suggests: the same place on the screen, the content as
+    // large as before to the eye.
+    SetWindowPos(window->hwnd, nullptr, suggested.left, suggested.top,
+                 suggested.right - suggested.left,
+                 suggested.bottom - suggested.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+  }
+  // The size may be the same, the controls' are not.
+  Layout(window);
+}
+
 // static
 LRESULT CALLBACK Win32Engine::WindowProc(HWND hwnd,
                                          UINT message,
@@ -797,6 +839,7 @@ LRESULT CALLBACK Win32Engine::WindowProc(HWND hwnd,
     auto* create = reinterpret_cast<CREATESTRUCTW*>(lparam);
     auto* window = static_cast<Window*>(create->lpCreateParams);
     window->hwnd = hwnd;
+    window->dpi = DpiOfWindow(hwnd);
     SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(window));
   }
   auto* window =
@@ -842,9 +885,15 @@ LRESULT Win32Engine::HandleMessage(Window* window,
     case WM_DISPLAYCHANGE:
       // The screen's size changed under a full screen window: it covers
       // the screen as it is now.
-      if (window->full_screen.active())
-        window->full_screen.Enter(window->hwnd, font_);
+      if (window->full_screen.active()) {
+        window->full_screen.Enter(window->hwnd, FontFor(window->dpi),
+                                  window->dpi);
+      }
       break;
+    case kDpiChangedMessage:
+      OnDpiChanged(window, HIWORD(wparam),
+                   *reinterpret_cast<const RECT*>(lparam));
+      return 0;
     case WM_SETFOCUS:
       if (window->reload && IsWindowVisible(window->reload)) {
         SetFocus(window->reload);
@@ -888,6 +937,10 @@ std::unique_ptr<Engine> CreateEngine() {
 // WebView2 starts processes of its own, never this executable.
 bool StartsHelperProcesses() {
   return false;
+}
+
+void EnableHighDpiSupport() {
+  win32_engine::EnableDpiAwareness();
 }
 
 }  // namespace cef_engine

@@ -55,6 +55,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/engines/win32/downloads.h"
+#include "platform/engines/win32/dpi.h"
 #include "platform/engines/win32/full_screen.h"
 #include "platform/engines/win32/runtime.h"
 #include "platform/engines/win32/webview_browser.h"
@@ -80,6 +81,7 @@ class Win32Engine : public cef_engine::Engine, private WebViewBrowser::Host {
   void PostTask(std::function<void()> task) override;
   void Shutdown() override;
   std::vector<cef_engine::ScreenRect> WorkAreas() override;
+  double PixelsPerDip(const cef_engine::ScreenRect& area) override;
   cef_engine::ScreenRect WindowBounds(cef_engine::WindowId window) override;
   cef_engine::FrameInsets WindowFrameOf(
       const cef_engine::WindowParams& params) override;
@@ -120,6 +122,8 @@ class Win32Engine : public cef_engine::Engine, private WebViewBrowser::Host {
     Win32Engine* engine = nullptr;
     cef_engine::WindowId id = 0;
     HWND hwnd = nullptr;
+    // The DPI it is drawn at: its monitor's, followed as it changes.
+    UINT dpi = kBaseDpi;
     cef_engine::BrowserId browser = 0;
     // Says why no page shows, when none can; a read-only edit control, so
     // that the text can be selected and copied. Made when first needed.
@@ -178,8 +182,13 @@ class Win32Engine : public cef_engine::Engine, private WebViewBrowser::Host {
   // Makes the web view of |browser| once its window and the runtime are
   // there.
   void StartBrowser(cef_engine::BrowserId browser);
-  // Gives |control|, a child of one of our windows, the windows' font.
-  void UseWindowFont(HWND control);
+  // The windows' font at |dpi|, made at the first call for it.
+  HFONT FontFor(UINT dpi);
+  // Gives |control|, a child of |window|, the windows' font at its DPI.
+  void UseWindowFont(const Window* window, HWND control);
+  // |window| is drawn at |dpi| from now on (WM_DPICHANGED): it takes the
+  // rectangle Windows suggests, and its controls and font follow.
+  void OnDpiChanged(Window* window, UINT dpi, const RECT& suggested);
   // Places the web view, or the message that stands for it, in the window.
   void Layout(Window* window);
   // The window of |browser| is no longer full screen for its page: the
@@ -205,7 +214,8 @@ class Win32Engine : public cef_engine::Engine, private WebViewBrowser::Host {
   // its messages are not lost while a modal loop (a window being moved,
   // say) pumps the queue.
   HWND task_window_ = nullptr;
-  HFONT font_ = nullptr;
+  // The windows' font, by DPI.
+  std::map<UINT, HFONT> fonts_;
   HICON icon_ = nullptr;
   HICON small_icon_ = nullptr;
   bool com_initialized_ = false;
