@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "platform/core/page_texts.h"
+#include "platform/engines/win32/dpi.h"
+#include "platform/engines/win32/on_screen.h"
 #include "platform/engines/win32/wide_strings.h"
 
 namespace win32_engine {
@@ -26,7 +28,8 @@ constexpr short kEditHeight = 14;
 constexpr short kCheckHeight = 10;
 constexpr short kButtonWidth = 50;
 constexpr short kButtonHeight = 14;
-// The longest message shown whole, in pixels; a longer one is cut.
+// The longest message shown whole, in pixels at 100 %; a longer one is
+// cut.
 constexpr int kMaxMessageHeight = 400;
 
 // A dialog template built in memory: the image carries no dialog
@@ -121,8 +124,10 @@ void FitMessage(HWND dialog, const std::wstring& message) {
             DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EDITCONTROL);
   SelectObject(dc, old_font);
   ReleaseDC(label, dc);
-  const int dy = std::min<int>(needed.bottom - needed.top, kMaxMessageHeight) -
-                 (room.bottom - room.top);
+  const int dy =
+      std::min<int>(needed.bottom - needed.top,
+                    ScaleForDpi(kMaxMessageHeight, DpiOfWindow(dialog))) -
+      (room.bottom - room.top);
   if (dy <= 0)
     return;
   SetWindowPos(label, nullptr, 0, 0, room.right - room.left,
@@ -139,18 +144,19 @@ void FitMessage(HWND dialog, const std::wstring& message) {
                SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-// Over the middle of the page's window, where the user looks.
+// Over the middle of the page's window, where the user looks, and whole
+// on the screen.
 void CenterOnOwner(HWND dialog) {
-  HWND owner = GetWindow(dialog, GW_OWNER);
-  RECT area;
-  if (!owner || !GetWindowRect(owner, &area))
-    return;
   RECT frame;
   GetWindowRect(dialog, &frame);
-  const int width = frame.right - frame.left;
-  const int height = frame.bottom - frame.top;
-  SetWindowPos(dialog, nullptr, (area.left + area.right - width) / 2,
-               (area.top + area.bottom - height) / 2, 0, 0,
+  RECT area;
+  if (ShownRect(GetWindow(dialog, GW_OWNER), &area)) {
+    OffsetRect(&frame, (area.left + area.right - frame.right - frame.left) / 2,
+               (area.top + area.bottom - frame.bottom - frame.top) / 2);
+  }
+  // Its top-left, at least, when it is larger than the screen.
+  frame = OnWorkArea(frame);
+  SetWindowPos(dialog, nullptr, frame.left, frame.top, 0, 0,
                SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 

@@ -3,6 +3,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/engines/win32/on_screen.h"
+
 namespace win32_engine {
 
 namespace {
@@ -158,10 +160,13 @@ HWND WindowDialogs::MakeOwner(HWND window) {
   if (!OwnerClass())
     return window;
   RECT area = {};
-  if (!window || !GetWindowRect(window, &area))
+  if (!ShownRect(window, &area))
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
-  // Over the page's window, so that a dialog centred on it is centred on
-  // the page; never shown.
+  // Over the page's window as the user sees it (or will again, once it is
+  // restored), so that a dialog centred on it is centred on the page, and
+  // no further out than the screen, so that the dialog is on it; never
+  // shown.
+  area = OnWorkArea(area);
   HWND owner = CreateWindowExW(
       WS_EX_TOOLWINDOW, kOwnerClass, L"", WS_POPUP, area.left, area.top,
       area.right - area.left, area.bottom - area.top, window, nullptr,
