@@ -185,6 +185,25 @@ class Wine:
                                                result.stderr.strip()))
         self.runtime_installed = wanted
 
+    def set_dpi(self, dpi):
+        """The display scale programs started from now on see (96 is
+        100 %), as wine takes it from the registry."""
+        result = self.run([WINE, "reg", "add",
+                           "HKCU\\Control Panel\\Desktop", "/v", "LogPixels",
+                           "/t", "REG_DWORD", "/d", str(dpi), "/f"])
+        if result.returncode != 0:
+            raise RuntimeError("reg add LogPixels: %s" % result.stderr.strip())
+
+    def screenshot(self, name):
+        """The whole screen into VARNHOLT_IMAGE_SHOTS/NAME.png, when that
+        folder is given: for a person to look at."""
+        folder = os.environ.get("VARNHOLT_IMAGE_SHOTS")
+        if folder:
+            os.makedirs(folder, exist_ok=True)
+            subprocess.run(["import", "-window", "root",
+                            os.path.join(folder, name + ".png")],
+                           env=self.env, check=False, timeout=60)
+
     def unix_path(self, path):
         """The file behind a Windows path of the prefix (C: only)."""
         drive, _, rest = path.partition(":")
@@ -703,6 +722,131 @@ def case_full_screen(checks, wine, build):
             close_and_check(checks, run, name)
 
 
+def controls(run, caption):
+    """{(class, text): (left, top, right, bottom)} of the visible controls
+    in the shell's window |caption|."""
+    found = {}
+    for line in (run.probe("--controls", WINDOW_CLASS, caption) or
+                 "").splitlines():
+        match = re.match(r"control=([^|]*)\|(.*)@(\S+)$", line)
+        if match:
+            found[(match.group(1), match.group(2))] = rect(match.group(3))
+    return found
+
+
+def size_of(box):
+    return (box[2] - box[0], box[3] - box[1]) if box else None
+
+
+# The display scales the cases run at: 100 %, 150 % and 200 %.
+DISPLAY_DPIS = [96, 144, 192]
+RELOAD_BUTTON = ("Button", "&Reload")
+
+
+def case_display_scale(checks, wine, build):
+    url, popup = "http://app.test/", "http://app.test/sized"
+    for dpi in DISPLAY_DPIS:
+        wine.set_dpi(dpi)
+        try:
+            display_scale_at(checks, wine, build, url, popup, dpi)
+        finally:
+            wine.set_dpi(96)
+
+
+def display_scale_at(checks, wine, build, url, popup, dpi):
+    def scaled(value):
+        return value * dpi // 96
+
+    # A Views window: 800x600 device-independent pixels, as many of the
+    # screen's own as the scale makes them, or the whole work area when
+    # they do not fit.
+    name = "display at %d DPI, views window" % dpi
+    with Run(wine, build, "dpi-%d-views" % dpi, ["--use-views",
+                                                 "--url=" + url],
+             "%s title Scaled\n" % url) as run:
+        state = window_state(run, "Scaled")
+        if not state:
+            checks.true(name + ": the window", False, "no window")
+        else:
+            work = state["work"]
+            frame_x = (state["window"][2] - state["window"][0] -
+                       state["client"][0])
+            frame_y = (state["window"][3] - state["window"][1] -
+                       state["client"][1])
+            fits = (scaled(800) + frame_x <= work[2] - work[0] and
+                    scaled(600) + frame_y <= work[3] - work[1])
+            if fits:
+                checks.check(name + ": its content", state["client"],
+                             (scaled(800), scaled(600)))
+            else:
+                checks.check(name + ": too large for the screen, it takes "
+                             "the work area", state["window"], work)
+            width, height = state["client"]
+            checks.check(name + ": the page fills it", run.describe()[3],
+                         "%dx%d" % (width, height))
+            checks.true(name + ": the web view's bounds, in the screen's "
+                        "pixels", run.wait_log(r"put_Bounds 0,0,%d,%d$" %
+                                               (width, height), 15),
+                        "put_Bounds 0,0,%d,%d" % (width, height))
+            if dpi == 144:
+                wine.screenshot("display-144-views")
+        close_and_check(checks, run, name)
+
+    # A native popup where and as large as its page asked, in
+    # device-independent pixels; its page then stops, and the window's
+    # message and Reload button are laid out at the scale.
+    name = "display at %d DPI, native popup" % dpi
+    stopped = "Sized (the page stopped unexpectedly)"
+    script = ("%s title Opener\n%s popup %s left=100,top=80,width=400,"
+              "height=300\n%s title Sized\n%s pause 500\n%s crash\n"
+              % (url, url, popup, popup, popup, popup))
+    with Run(wine, build, "dpi-%d-popup" % dpi, ["--url=" + url],
+             script) as run:
+        state = window_state(run, stopped)
+        if not state:
+            checks.true(name + ": the popup's window", False, "no window")
+            close_and_check(checks, run, name)
+            return
+        checks.check(name + ": its top-left and content where asked",
+                     (state["window"][:2], state["client"]),
+                     ((scaled(100), scaled(80)), (scaled(400), scaled(300))))
+        found = wait_for(lambda: RELOAD_BUTTON in controls(run, stopped) and
+                         controls(run, stopped), 30)
+        checks.check(name + ": the Reload button's size",
+                     size_of(found and found.get(RELOAD_BUTTON)),
+                     (scaled(96), scaled(28)))
+        message = next((box for (kind, _), box in (found or {}).items()
+                        if kind == "Edit"), None)
+        checks.check(name + ": the message's margins",
+                     message and (message[0], state["client"][0] - message[2]),
+                     (scaled(24), scaled(24)))
+        if dpi == 144:
+            wine.screenshot("display-144-stopped-popup")
+        if dpi == 96:
+            # Moved to a monitor at 150 %: the window takes the rectangle
+            # Windows suggests, and what is in it follows.
+            left, top, right, bottom = state["window"]
+            suggested = (left, top, left + (right - left) * 3 // 2,
+                         top + (bottom - top) * 3 // 2)
+            told = run.probe("--dpi", WINDOW_CLASS, stopped, "144",
+                             ",".join(str(v) for v in suggested))
+            after = window_state(run, stopped)
+            checks.check(name + ", moved to 144 DPI: the suggested "
+                         "rectangle", after and after["window"],
+                         suggested if told is not None else "told")
+            found = controls(run, stopped)
+            checks.check(name + ", moved to 144 DPI: the Reload button's "
+                         "size", size_of(found.get(RELOAD_BUTTON)), (144, 42))
+            if after:
+                width, height = after["client"]
+                checks.true(name + ", moved to 144 DPI: the web view's "
+                            "bounds follow",
+                            run.wait_log(r"put_Bounds 0,0,%d,%d$" %
+                                         (width, height), 15),
+                            "put_Bounds 0,0,%d,%d" % (width, height))
+        close_and_check(checks, run, name)
+
+
 def case_download(checks, wine, build):
     url = "http://app.test/"
     for kind, args, answer in [("native", [], "save"),
@@ -1018,6 +1162,49 @@ def case_one_dialog_at_a_time(checks, wine, build):
         close_and_check(checks, run, name)
 
 
+def case_dialog_while_minimized(checks, wine, build):
+    url = "http://app.test/"
+    title = "app.test says"
+    name = "a dialog that comes while its window is minimized"
+    # The alert comes once the window is minimized: when the file is there.
+    gate = os.path.join(wine.work, "alert-now")
+    script = ("%s title Minimized\n%s when %s\n%s alerts 1 Hello\n"
+              % (url, url, windows_path(gate), url))
+    with Run(wine, build, "dialog-while-minimized", ["--url=" + url],
+             script) as run:
+        normal = window_state(run, "Minimized")
+        checks.true(name + ": minimized first",
+                    normal and run.probe("--show", WINDOW_CLASS, "Minimized",
+                                         "min") is not None, "minimized")
+        open(gate, "w").close()
+        shown = wait_for(lambda: visible_dialogs(run, [title]), 30)
+        work = normal["work"] if normal else (0, 0, 0, 0)
+        checks.true(name + ": it opens on the work area",
+                    shown and all(
+                        work[0] <= w["x"] and work[1] <= w["y"] and
+                        w["x"] + w["width"] <= work[2] and
+                        w["y"] + w["height"] <= work[3] for w in shown),
+                    [(w["x"], w["y"], w["width"], w["height"])
+                     for w in shown] if shown else "no dialog")
+        checks.true(name + ": restored, the window is back where it was",
+                    run.probe("--show", WINDOW_CLASS, "Minimized", "restore")
+                    is not None and normal and
+                    (window_state(run, "Minimized") or {}).get("window") ==
+                    normal["window"], "restored")
+        read = run.probe("--dialog", title, "--read", "--ok") or ""
+        at = re.search(r"^at=(\S+)$", read, re.M)
+        box = rect(at.group(1)) if at else None
+        window = normal["window"] if normal else (0, 0, 0, 0)
+        checks.true(name + ": then it stands over the middle of the window",
+                    box and abs(box[0] + box[2] - window[0] - window[2]) <= 2
+                    and abs(box[1] + box[3] - window[1] - window[3]) <= 2,
+                    "dialog %s over %s" % (box, window))
+        checks.true(name + ": and the user answers it",
+                    run.wait_log("alert 1 of 1 answered by the user"),
+                    "answered")
+        close_and_check(checks, run, name)
+
+
 def case_close_over_dialogs(checks, wine, build):
     url = "http://app.test/"
     for kind, args, rule, title, outcome in [
@@ -1222,6 +1409,7 @@ CASES = {
     "frame": case_frame,
     "popup": case_popup,
     "popup-features": case_popup_features,
+    "display-scale": case_display_scale,
     "download": case_download,
     "download-at-close": case_download_at_close,
     "download-in-new-window": case_download_in_new_window,
@@ -1231,6 +1419,7 @@ CASES = {
     "before-unload": case_before_unload,
     "alert-loop": case_alert_loop,
     "one-at-a-time": case_one_dialog_at_a_time,
+    "dialog-while-minimized": case_dialog_while_minimized,
     "close-over-dialogs": case_close_over_dialogs,
     "runtime-fails": case_runtime_fails,
     "dll-search": case_dll_search,

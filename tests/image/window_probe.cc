@@ -13,9 +13,17 @@
 //     zoomed=0|1 notice=<text>@<l>,<t>,<r>,<b>", with the work area and
 //     the whole area of the screen it is on, whether it is maximized, and
 //     the visible window it owns ("notice=none" when there is none).
-//   window_probe.exe --show CLASS CAPTION max|restore
-//     Maximizes or restores that window as its caption's buttons do, and
-//     waits until it is so.
+//   window_probe.exe --show CLASS CAPTION max|min|restore
+//     Maximizes, minimizes or restores that window as its caption's
+//     buttons do, and waits until it is so.
+//   window_probe.exe --controls CLASS CAPTION
+//     Prints each visible child window of that window, a line each:
+//     "control=<class>|<text>@<l>,<t>,<r>,<b>" in its client area (line
+//     breaks in the text shown as spaces).
+//   window_probe.exe --dpi CLASS CAPTION DPI L,T,R,B
+//     Tells that window that it is now drawn at DPI and suggests the
+//     rectangle L,T,R,B, as Windows does when it moves to a monitor of
+//     another scale (WM_DPICHANGED), and waits until it has answered.
 //   window_probe.exe --key CLASS CAPTION KEY [--notice]
 //     Waits until that window is the front one (it is not brought there:
 //     a window of the program's that took the keyboard from it stays in
@@ -33,9 +41,9 @@
 //     save dialog), checks its check box, and presses OK (Save, Leave) or
 //     Cancel. With --read it first prints what the dialog shows, a line
 //     each: "over=<caption>" (the shell's window it stands over, through
-//     its owners), "text=<text>" (every static text) and
-//     "buttons=<text>|<text>..." (the default one marked with a leading
-//     "*").
+//     its owners), "at=<l>,<t>,<r>,<b>" (where it is), "text=<text>"
+//     (every static text) and "buttons=<text>|<text>..." (the default one
+//     marked with a leading "*").
 //
 // Exits 0, or 1 when what it waits for does not come within a minute.
 
@@ -178,20 +186,95 @@ int Place(const wchar_t* window_class, const wchar_t* caption) {
   return 0;
 }
 
-int Show(const wchar_t* window_class, const wchar_t* caption, bool maximize) {
+enum class ShowAs { kMaximized, kMinimized, kRestored };
+
+int Show(const wchar_t* window_class, const wchar_t* caption, ShowAs as) {
   HWND hwnd = VisibleWindow(window_class, caption);
   if (!hwnd) {
     std::fprintf(stderr, "window_probe: no visible window of that caption\n");
     return 1;
   }
-  PostMessageW(hwnd, WM_SYSCOMMAND, maximize ? SC_MAXIMIZE : SC_RESTORE, 0);
+  PostMessageW(hwnd, WM_SYSCOMMAND,
+               as == ShowAs::kMaximized   ? SC_MAXIMIZE
+               : as == ShowAs::kMinimized ? SC_MINIMIZE
+                                          : SC_RESTORE,
+               0);
   for (int tries = 0; tries < kTries; ++tries) {
-    if (!IsZoomed(hwnd) == !maximize)
+    if (!IsZoomed(hwnd) == (as != ShowAs::kMaximized) &&
+        !IsIconic(hwnd) == (as != ShowAs::kMinimized)) {
       return 0;
+    }
     Sleep(kPause);
   }
   std::fprintf(stderr, "window_probe: the window stays as it was\n");
   return 1;
+}
+
+int Controls(const wchar_t* window_class, const wchar_t* caption) {
+  HWND hwnd = VisibleWindow(window_class, caption);
+  if (!hwnd) {
+    std::fprintf(stderr, "window_probe: no visible window of that caption\n");
+    return 1;
+  }
+  for (HWND child = GetWindow(hwnd, GW_CHILD); child;
+       child = GetWindow(child, GW_HWNDNEXT)) {
+    if (!IsWindowVisible(child))
+      continue;
+    wchar_t child_class[64] = {};
+    GetClassNameW(child, child_class, 64);
+    RECT rect = {};
+    GetWindowRect(child, &rect);
+    MapWindowPoints(nullptr, hwnd, reinterpret_cast<POINT*>(&rect), 2);
+    // One line each: a text of several lines is shown on one.
+    std::wstring text = TextOf(child);
+    for (wchar_t& c : text) {
+      if (c == L'\r' || c == L'\n')
+        c = L' ';
+    }
+    std::printf("control=%s|%s@%s\n", Utf8(child_class).c_str(),
+                Utf8(text).c_str(), RectText(rect).c_str());
+  }
+  return 0;
+}
+
+// The message's rectangle must be readable in the window's own process:
+// it is written there.
+int ChangeDpi(const wchar_t* window_class,
+              const wchar_t* caption,
+              UINT dpi,
+              RECT suggested) {
+  HWND hwnd = VisibleWindow(window_class, caption);
+  DWORD process_id = 0;
+  if (hwnd)
+    GetWindowThreadProcessId(hwnd, &process_id);
+  HANDLE process = process_id
+                       ? OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE,
+                                     FALSE, process_id)
+                       : nullptr;
+  void* remote = process
+                     ? VirtualAllocEx(process, nullptr, sizeof(suggested),
+                                      MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE)
+                     : nullptr;
+  if (!remote || !WriteProcessMemory(process, remote, &suggested,
+                                     sizeof(suggested), nullptr)) {
+    std::fprintf(stderr, "window_probe: no window to tell\n");
+    return 1;
+  }
+  DWORD_PTR result = 0;
+  const bool answered =
+      SendMessageTimeoutW(hwnd, 0x02E0 /* WM_DPICHANGED */,
+                          MAKEWPARAM(dpi, dpi),
+                          reinterpret_cast<LPARAM>(remote), SMTO_ABORTIFHUNG,
+                          30000, &result) != 0;
+  // Left in place when it did not answer: it may still read it.
+  if (answered)
+    VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+  CloseHandle(process);
+  if (!answered) {
+    std::fprintf(stderr, "window_probe: the window did not answer\n");
+    return 1;
+  }
+  return 0;
 }
 
 int PressKey(const wchar_t* window_class,
@@ -317,6 +400,9 @@ void Read(HWND dialog) {
     }
   }
   std::printf("over=%s\n", Utf8(over).c_str());
+  RECT at = {};
+  GetWindowRect(dialog, &at);
+  std::printf("at=%s\n", RectText(at).c_str());
   DWORD_PTR default_id = 0;
   SendMessageTimeoutW(dialog, DM_GETDEFID, 0, 0, SMTO_ABORTIFHUNG, 5000,
                       &default_id);
@@ -394,10 +480,23 @@ int wmain(int argc, wchar_t** argv) {
     return Describe(argv[1]);
   if (argc == 4 && std::wcscmp(argv[1], L"--place") == 0)
     return Place(argv[2], argv[3]);
-  if (argc == 5 && std::wcscmp(argv[1], L"--show") == 0 &&
-      (std::wcscmp(argv[4], L"max") == 0 ||
-       std::wcscmp(argv[4], L"restore") == 0)) {
-    return Show(argv[2], argv[3], std::wcscmp(argv[4], L"max") == 0);
+  if (argc == 5 && std::wcscmp(argv[1], L"--show") == 0) {
+    if (std::wcscmp(argv[4], L"max") == 0)
+      return Show(argv[2], argv[3], ShowAs::kMaximized);
+    if (std::wcscmp(argv[4], L"min") == 0)
+      return Show(argv[2], argv[3], ShowAs::kMinimized);
+    if (std::wcscmp(argv[4], L"restore") == 0)
+      return Show(argv[2], argv[3], ShowAs::kRestored);
+  }
+  if (argc == 4 && std::wcscmp(argv[1], L"--controls") == 0)
+    return Controls(argv[2], argv[3]);
+  RECT suggested = {};
+  if (argc == 6 && std::wcscmp(argv[1], L"--dpi") == 0 &&
+      swscanf(argv[5], L"%ld,%ld,%ld,%ld", &suggested.left, &suggested.top,
+              &suggested.right, &suggested.bottom) == 4) {
+    return ChangeDpi(argv[2], argv[3],
+                     static_cast<UINT>(std::wcstoul(argv[4], nullptr, 10)),
+                     suggested);
   }
   if ((argc == 5 || (argc == 6 && std::wcscmp(argv[5], L"--notice") == 0)) &&
       std::wcscmp(argv[1], L"--key") == 0) {
@@ -433,7 +532,9 @@ int wmain(int argc, wchar_t** argv) {
   std::fprintf(stderr,
                "usage: window_probe CLASS\n"
                "       window_probe --place CLASS CAPTION\n"
-               "       window_probe --show CLASS CAPTION max|restore\n"
+               "       window_probe --show CLASS CAPTION max|min|restore\n"
+               "       window_probe --controls CLASS CAPTION\n"
+               "       window_probe --dpi CLASS CAPTION DPI L,T,R,B\n"
                "       window_probe --key CLASS CAPTION KEY [--notice]\n"
                "       window_probe --message CLASS\n"
                "       window_probe --button CLASS TEXT\n"

@@ -35,6 +35,8 @@
 //   ADDRESS navigate URL          once loaded: the page goes to URL
 //   ADDRESS pause MS              the page's actions written after it come
 //                                 MS milliseconds later
+//   ADDRESS when PATH             the page's actions written after it come
+//                                 once the file PATH exists
 //   ADDRESS key K ACTION [ARG]    when the user presses key K (a letter) in
 //                                 the page: ACTION, any of the actions
 //                                 above (a key press lets a page go full
@@ -1824,20 +1826,41 @@ void RunAction(WebView* view, const Rule& rule) {
   }
 }
 
-void RunPageActions(WebView* view) {
+// Runs |rules| from |first| on; those after a "when" wait for its file
+// (the view is held meanwhile).
+void RunPageActionsFrom(WebView* view,
+                        std::shared_ptr<const std::vector<Rule>> rules,
+                        size_t first) {
   UINT delay = 0;
-  for (const Rule& rule : view->page_rules) {
+  for (size_t i = first; i < rules->size(); ++i) {
+    const Rule& rule = (*rules)[i];
     if (rule.action == L"pause") {
       delay += static_cast<UINT>(std::stoi(rule.argument));
       continue;
     }
     AddRefObject(view);
+    if (rule.action == L"when") {
+      PostAfter(delay + 100, [view, rules, i] {
+        if (!view->closed && !view->renderer_gone) {
+          const bool open = GetFileAttributesW((*rules)[i].argument.c_str()) !=
+                            INVALID_FILE_ATTRIBUTES;
+          RunPageActionsFrom(view, rules, open ? i + 1 : i);
+        }
+        ReleaseObject(view);
+      });
+      return;
+    }
     PostAfter(delay, [view, rule] {
       if (!view->closed && !view->renderer_gone)
         RunAction(view, rule);
       ReleaseObject(view);
     });
   }
+}
+
+void RunPageActions(WebView* view) {
+  RunPageActionsFrom(
+      view, std::make_shared<const std::vector<Rule>>(view->page_rules), 0);
 }
 
 // A key pressed in the page (the view has the keyboard).
