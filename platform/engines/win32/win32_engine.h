@@ -21,13 +21,18 @@
 // - Dialogs (the page's own, the save dialog): one at a time, each modal to
 //   a hidden window of its own above its page's window, which keeps its
 //   close button; a close request dismisses the window's dialogs
-//   (window_dialogs.h). The file chooser of <input type=file> is the
+//   (window_dialogs.h). Each opens where the window is, or comes back to
+//   when it is minimized, and whole on a screen (on_screen.h). The file chooser of <input type=file> is the
 //   runtime's own.
 // - A renderer that dies leaves its page blank: the window says so and
 //   offers Reload; a browser process that dies ends every web view.
 // - Full screen: the runtime shows a page's element full screen within the
 //   web view only; the window takes its monitor itself while the page
 //   does, and is as it was afterwards (full_screen.h).
+// - Display scale: the process is per-monitor DPI aware (dpi.h), so Windows
+//   never stretches a window as a bitmap. Window coordinates are the
+//   display's own pixels; each window follows its monitor's DPI
+//   (WM_DPICHANGED), and what the engine draws itself scales with it.
 // - Each run keeps its browser data in a folder of its own, removed at exit
 //   once the runtime's browser process has ended (runtime.h); the next
 //   start removes those of runs that were killed (user_data_folders.h).
