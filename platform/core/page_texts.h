@@ -70,8 +70,10 @@ inline constexpr char16_t kReplaceYesButton[] = u"&Yes";
 inline constexpr char16_t kReplaceNoButton[] = u"&No";
 // What it says of the file named |name| (its name alone, not its folder).
 inline std::u16string ReplaceQuestionText(std::u16string_view name) {
-  return u"\u201C" + std::u16string(name) +
-         u"\u201D already exists.\nDo you want to replace it?";
+  std::u16string text = u"\u201C";
+  text.append(name);
+  text.append(u"\u201D already exists.\nDo you want to replace it?");
+  return text;
 }
 
 // Shown for a few seconds over a window whose page went full screen (its
