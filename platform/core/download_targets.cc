@@ -143,7 +143,7 @@ DownloadTarget DownloadTargetFor(std::string_view path,
   std::string file;
   if (absolute) {
     const std::string_view last = path.substr(NameStart(path, style));
-    if (NamesNoFile(last)) {
+    if (last.empty() || last == "." || last == "..") {
       // A folder was named ("/srv/out/", "C:\out\.."): the file goes in it.
       folder = TrimFolder(path, style);
       name = suggested;

@@ -78,7 +78,8 @@ bool MakeFolders(std::string_view folder,
 //   page's would be, in the downloads folder: a relative path is no way
 //   out of it;
 // - an absolute path is the program's own choice, its name kept as it is
-//   (one ending in a separator names the folder, for the suggested name).
+//   (one that ends in a separator, "." or ".." names a folder, for the
+//   suggested name).
 // With |show_dialog| the dialog opens there, or in the downloads folder
 // when that folder does not exist. Without, missing folders are made, as
 // the program asked for the file there, and a taken name becomes the first

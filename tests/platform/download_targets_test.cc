@@ -64,19 +64,17 @@ TEST_P(DownloadTargetTest, GoesWhereTheProgramSaidAndReplacesNothing) {
   const TargetCase& c = GetParam();
   const bool posix = c.style == PathStyle::kPosix;
   FakeFiles fs;
-  fs.present = posix ? std::set<std::string>{"/", "/home", "/home/u",
-                                             kPosixDownloads}
-                     : std::set<std::string>{"C:\\", "C:\\Users",
-                                             "C:\\Users\\u",
-                                             "C:\\Users\\u\\Downloads"};
+  fs.present =
+      posix ? std::set<std::string>{"/", "/home", "/home/u", kPosixDownloads}
+            : std::set<std::string>{"C:\\", "C:\\Users", "C:\\Users\\u",
+                                    "C:\\Users\\u\\Downloads"};
   fs.present.insert(c.present.begin(), c.present.end());
   fs.refused.insert(c.refused.begin(), c.refused.end());
   const std::set<std::string> before = fs.present;
 
-  const DownloadTarget target =
-      DownloadTargetFor(c.path, kSuggested,
-                        posix ? kPosixDownloads : kWindowsDownloads, c.dialog,
-                        fs.Files(), c.style);
+  const DownloadTarget target = DownloadTargetFor(
+      c.path, kSuggested, posix ? kPosixDownloads : kWindowsDownloads, c.dialog,
+      fs.Files(), c.style);
   EXPECT_EQ(target.ask, c.ask);
   EXPECT_EQ(target.folder, c.folder);
   EXPECT_EQ(target.name, c.file_name);
@@ -89,6 +87,8 @@ TEST_P(DownloadTargetTest, GoesWhereTheProgramSaidAndReplacesNothing) {
   }
 }
 
+// The tables are laid out by hand: a row a case, read across.
+// clang-format off
 const std::string kIn = std::string(kPosixDownloads) + "/";
 const std::string kWin = "C:\\Users\\u\\Downloads";
 const std::string kWinIn = kWin + "\\";
@@ -145,6 +145,10 @@ INSTANTIATE_TEST_SUITE_P(
         TargetCase{"AbsoluteFolderNamed", PathStyle::kPosix, "/srv/out//",
                    false, {"/srv", "/srv/out"}, {}, false, "/srv/out",
                    kSuggested, "/srv/out/" + std::string(kSuggested)},
+        TargetCase{"AbsoluteDotDotNamesAFolder", PathStyle::kPosix,
+                   "/srv/out/..", false, {"/srv", "/srv/out", "/srv/out/.."},
+                   {}, false, "/srv/out/..", kSuggested,
+                   "/srv/out/../" + std::string(kSuggested)},
         TargetCase{"AbsoluteInTheRoot", PathStyle::kPosix, "/a.txt", false,
                    {}, {}, false, "/", "a.txt", "/a.txt"},
         TargetCase{"AbsoluteAskedWhereItSays", PathStyle::kPosix,
@@ -201,13 +205,14 @@ INSTANTIATE_TEST_SUITE_P(
                    true, {"C:\\out"}, {}, true, "C:\\out", kSuggested,
                    "C:\\out\\" + std::string(kSuggested)}),
     test_support::RowName());
+// clang-format on
 
 TEST(DownloadTargetTest, AMissingDownloadsFolderIsMadeOrTheUserAsked) {
   FakeFiles fs;
   fs.present = {"/", "/home", "/home/u"};
-  DownloadTarget target = DownloadTargetFor("a.txt", kSuggested,
-                                            kPosixDownloads, false, fs.Files(),
-                                            PathStyle::kPosix);
+  DownloadTarget target =
+      DownloadTargetFor("a.txt", kSuggested, kPosixDownloads, false, fs.Files(),
+                        PathStyle::kPosix);
   EXPECT_FALSE(target.ask);
   EXPECT_EQ(target.path, kIn + "a.txt");
   EXPECT_EQ(fs.made, std::vector<std::string>{kPosixDownloads});

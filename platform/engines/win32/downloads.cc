@@ -211,11 +211,11 @@ void Downloads::AskWhereToSave(DownloadId id,
     const std::wstring path = file.data();
     const std::wstring yes = WideFromUtf16(cef_internal::kReplaceYesButton);
     const std::wstring no = WideFromUtf16(cef_internal::kReplaceNoButton);
-    const bool replace = AskYesNo(
-        owner, WideFromUtf16(cef_internal::kReplaceQuestionTitle),
-        WideFromUtf16(cef_internal::ReplaceQuestionText(
-            Utf16FromWide(path.substr(NameStart(path))))),
-        yes.c_str(), no.c_str());
+    const bool replace =
+        AskYesNo(owner, WideFromUtf16(cef_internal::kReplaceQuestionTitle),
+                 WideFromUtf16(cef_internal::ReplaceQuestionText(
+                     Utf16FromWide(path.substr(NameStart(path))))),
+                 yes.c_str(), no.c_str());
     it = downloads_.find(id);
     if (it == downloads_.end() || !it->second.deferral)
       return;
