@@ -204,8 +204,7 @@ void Downloads::AskWhereToSave(DownloadId id,
     it = downloads_.find(id);
     if (it == downloads_.end() || !it->second.deferral)
       return;
-    if (!chosen ||
-        GetFileAttributesW(file.data()) == INVALID_FILE_ATTRIBUTES) {
+    if (!chosen || GetFileAttributesW(file.data()) == INVALID_FILE_ATTRIBUTES) {
       break;
     }
     const std::wstring path = file.data();
