@@ -324,11 +324,11 @@ class Engine {
   // Destroys the page of |browser|.
   virtual void DestroyBrowser(BrowserId browser) = 0;
 
-  // Lets a held download go on into |path| (a relative path: its file name
-  // in the user's downloads folder); with |show_dialog| the user picks the
-  // place in a save dialog that opens in the user's downloads folder on
-  // |path|'s file name. A file the user was not asked about is never
-  // replaced.
+  // Lets a held download go on into |path|, or with |show_dialog| into the
+  // place the user picks in a save dialog that opens there, as
+  // cef_internal::DownloadTargetFor reads it (a relative path: its file
+  // name in the user's downloads folder). A file the user was not asked
+  // about is never replaced.
   virtual void ContinueDownload(DownloadId download,
                                 const std::string& path,
                                 bool show_dialog) = 0;

@@ -62,6 +62,20 @@ inline std::u16string DownloadsAtCloseText(
          u"are cancelled.";
 }
 
+// The question whether a file the user chose in a save dialog, which
+// exists, may be replaced, in the words desktop save dialogs use. No is
+// the default, as Yes loses the file; No goes back to the save dialog.
+inline constexpr char16_t kReplaceQuestionTitle[] = u"Save File";
+inline constexpr char16_t kReplaceYesButton[] = u"&Yes";
+inline constexpr char16_t kReplaceNoButton[] = u"&No";
+// What it says of the file named |name| (its name alone, not its folder).
+inline std::u16string ReplaceQuestionText(std::u16string_view name) {
+  std::u16string text = u"\u201C";
+  text.append(name);
+  text.append(u"\u201D already exists.\nDo you want to replace it?");
+  return text;
+}
+
 // Shown for a few seconds over a window whose page went full screen (its
 // requestFullscreen()), as browsers do: a page may look like anything, even
 // like the desktop, and the user must know the way out.

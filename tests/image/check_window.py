@@ -881,6 +881,49 @@ def case_download(checks, wine, build):
             close_and_check(checks, run, name)
 
 
+REPLACE_QUESTION_TITLE = "Save File"
+
+
+def case_download_replace(checks, wine, build):
+    url = "http://app.test/"
+    name = "download over an existing file"
+    target = "C:\\users\\%s\\Downloads\\existing.txt" % getpass.getuser()
+    with Run(wine, build, "download-replace", ["--url=" + url],
+             "%s download report.txt Saved by varnholt\n" % url) as run:
+        unix_target = wine.unix_path(target)
+        if unix_target:
+            os.makedirs(os.path.dirname(unix_target), exist_ok=True)
+            with open(unix_target, "w") as file:
+                file.write("the user's own")
+
+        def content():
+            if not unix_target or not os.path.exists(unix_target):
+                return None
+            with open(unix_target) as file:
+                return file.read()
+
+        chosen = run.probe("--dialog", "Save As", "--file", target, "--ok")
+        # The text has two lines: the raw answer, not read_dialog's.
+        read = chosen is not None and run.probe(
+            "--dialog", REPLACE_QUESTION_TITLE, "--read", "--cancel")
+        checks.true(name + ": the question names the file",
+                    read and "text=\u201cexisting.txt\u201d already exists."
+                    "\nDo you want to replace it?\n" in read, read)
+        checks.true(name + ": Yes and No, No the default",
+                    read and "\nbuttons=&Yes|*&No" in read, read)
+        checks.check(name + ": No keeps the file", content(),
+                     "the user's own")
+        checks.true(name + ": No goes back to the save dialog; Yes replaces",
+                    run.probe("--dialog", "Save As", "--file", target,
+                              "--ok") is not None and
+                    run.probe("--dialog", REPLACE_QUESTION_TITLE, "--ok")
+                    is not None and
+                    run.wait_log("download report.txt: saved to %s$"
+                                 % re.escape(target)), target)
+        checks.check(name + ": its content", content(), "Saved by varnholt")
+        close_and_check(checks, run, name)
+
+
 def read_dialog(run, title, *answer):
     """What the probe's --read tells of the dialog |title| (a dict of
     "over", "text" and "buttons", each as printed), answered with
@@ -1411,6 +1454,7 @@ CASES = {
     "popup-features": case_popup_features,
     "display-scale": case_display_scale,
     "download": case_download,
+    "download-replace": case_download_replace,
     "download-at-close": case_download_at_close,
     "download-in-new-window": case_download_in_new_window,
     "window-close": case_window_close,

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/core/download_paths.h"
+#include "platform/core/download_targets.h"
 #include "platform/core/run_folders.h"
 
 namespace posix_engine {
@@ -449,14 +450,11 @@ int CopyInto(int folder,
 }  // namespace
 
 std::string FreePath(const std::string& path) {
-  struct stat info;
-  if (lstat(path.c_str(), &info) != 0)
-    return path;
-  for (int n = 1;; ++n) {
-    std::string candidate = cef_internal::NumberedPath(path, n);
-    if (lstat(candidate.c_str(), &info) != 0)
-      return candidate;
-  }
+  // lstat: a link, even a broken one, takes the name.
+  return cef_internal::FreePath(path, [](const std::string& candidate) {
+    struct stat info;
+    return lstat(candidate.c_str(), &info) == 0;
+  });
 }
 
 std::string UserDownloadFolder() {
@@ -613,8 +611,14 @@ PlaceResult PlaceFile(int folder_fd,
       result.error = ECANCELED;
       break;
     }
-    if (!replace)
+    if (!replace) {
       result.path = FreePath(to);
+      if (result.path.empty()) {
+        result.path = to;
+        result.error = EEXIST;
+        break;
+      }
+    }
     result.error =
         Rename(folder_fd, name.c_str(), result.path.c_str(), replace);
     if (result.error == EXDEV) {

@@ -17,7 +17,7 @@ namespace posix_engine {
 std::string UserDownloadFolder();
 
 // |path|, or the first of "name (1).ext", "name (2).ext", ... beside it
-// that does not exist yet.
+// that does not exist yet; empty when none is free.
 std::string FreePath(const std::string& path);
 
 // A folder of this process's own, one of a |kind| ("downloads": where

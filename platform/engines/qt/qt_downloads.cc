@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/core/download_paths.h"
+#include "platform/core/download_targets.h"
 #include "platform/engines/qt/qt_window_dialogs.h"
 
 namespace qt_engine {
@@ -35,6 +36,20 @@ constexpr char kPartialDownloads[] = "downloads";
 
 std::string Text(const QString& text) {
   return text.toStdString();
+}
+
+// The file system as the rules for a download's place see it. A broken
+// link counts as taken: a file written there would land where it points.
+cef_internal::DownloadFiles Files() {
+  return {
+      [](const std::string& path) {
+        const QFileInfo info(QString::fromStdString(path));
+        return info.exists() || info.isSymLink();
+      },
+      [](const std::string& path) {
+        return QDir().mkdir(QString::fromStdString(path));
+      },
+  };
 }
 
 }  // namespace
@@ -139,26 +154,26 @@ void DownloadManager::Continue(DownloadId id,
   if (!download || download->answered)
     return;
   download->answered = true;
-  const std::string name =
-      cef_internal::SafeDownloadFileName(path, download->info.url);
-  if (show_dialog) {
-    download->name = QString::fromStdString(name);
+  const cef_internal::DownloadTarget target = cef_internal::DownloadTargetFor(
+      path,
+      cef_internal::SafeDownloadFileName(
+          Text(QString::fromStdU16String(download->info.suggested_name)),
+          download->info.url),
+      UserDownloadFolder(), show_dialog, Files());
+  if (target.ask) {
+    download->name = QString::fromStdString(target.name);
+    download->folder = QString::fromStdString(target.folder);
     asking_.push_back(id);
     ScheduleNextDialog();
     return;
   }
-  // The program chose the place itself: an absolute path as it is, else
-  // the name in the user's downloads folder.
-  QString target = !path.empty() && path.front() == '/'
-                       ? QString::fromStdString(path)
-                       : QDir(QString::fromStdString(UserDownloadFolder()))
-                             .filePath(QString::fromStdString(name));
-  QDir().mkpath(QFileInfo(target).absolutePath());
   // From the loop, as every report: the program hears nothing more while
-  // it is still answering.
-  QTimer::singleShot(0, context_.get(), [this, id, target] {
-    SetTarget(id, target, /*may_replace=*/false);
-  });
+  // it is still answering. A file that appears there meanwhile is still
+  // not replaced: the move takes the next free name.
+  QTimer::singleShot(0, context_.get(),
+                     [this, id, to = QString::fromStdString(target.path)] {
+                       SetTarget(id, to, /*may_replace=*/false);
+                     });
 }
 
 void DownloadManager::Cancel(DownloadId id) {
@@ -355,8 +370,9 @@ void DownloadManager::ShowNextDialog() {
     // Its own question would run a loop of its own and hold every window:
     // OnDialogDone asks instead.
     dialog->setOption(QFileDialog::DontConfirmOverwrite);
-    // Always the user's downloads folder: a page has no say in where the
-    // dialog starts. Where the user goes from there is theirs to choose.
+    // Where the program's answer put it (download_targets.h): a page has
+    // no say in where the dialog starts. Where the user goes from there is
+    // theirs to choose.
     dialog->setDirectory(download->folder.isEmpty()
                              ? QString::fromStdString(UserDownloadFolder())
                              : download->folder);

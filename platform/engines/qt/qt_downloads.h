@@ -62,9 +62,9 @@ class DownloadManager {
   // it into the private folder and tells the observer.
   void OnRequested(QWebEngineDownloadRequest* item);
 
-  // The framework's answer: the file goes to |path|, or, with
-  // |show_dialog|, where the user puts it in a save dialog that opens in
-  // the user's downloads folder on |path|'s file name.
+  // The framework's answer: the file goes where |path| says, or, with
+  // |show_dialog|, where the user puts it in a save dialog that opens
+  // there (cef_internal::DownloadTargetFor decides both).
   void Continue(cef_engine::DownloadId id,
                 const std::string& path,
                 bool show_dialog);

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/core/page_texts.h"
+
 namespace qt_engine {
 
 WindowDialogs::WindowDialogs(QWebEnginePage* page) : page_(page) {}
@@ -168,19 +170,27 @@ void WindowDialogs::RunAfterDialogs() {
 }
 
 QMessageBox* NewReplaceQuestion(const QString& path, QWidget* parent) {
-  auto* question = new QMessageBox(
-      QMessageBox::Warning, QStringLiteral("Save File"),
-      QStringLiteral("\u201C%1\u201D already exists.\nDo you want to replace "
-                     "it?")
-          .arg(QFileInfo(path).fileName()),
-      QMessageBox::Yes | QMessageBox::No, parent);
-  question->setDefaultButton(QMessageBox::No);
+  auto* question = new QMessageBox(parent);
+  question->setIcon(QMessageBox::Warning);
+  question->setWindowTitle(
+      QString::fromStdU16String(cef_internal::kReplaceQuestionTitle));
+  question->setTextFormat(Qt::PlainText);
+  question->setText(QString::fromStdU16String(cef_internal::ReplaceQuestionText(
+      QFileInfo(path).fileName().toStdU16String())));
+  question->addButton(
+      QString::fromStdU16String(cef_internal::kReplaceYesButton),
+      QMessageBox::YesRole);
+  QPushButton* no = question->addButton(
+      QString::fromStdU16String(cef_internal::kReplaceNoButton),
+      QMessageBox::NoRole);
+  question->setDefaultButton(no);
+  question->setEscapeButton(no);
   return question;
 }
 
 bool AnsweredYes(const QMessageBox& question) {
-  return question.clickedButton() &&
-         question.clickedButton() == question.button(QMessageBox::Yes);
+  QAbstractButton* clicked = question.clickedButton();
+  return clicked && question.buttonRole(clicked) == QMessageBox::YesRole;
 }
 
 }  // namespace qt_engine

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "platform/core/download_paths.h"
+#include "platform/core/download_targets.h"
+#include "platform/core/page_texts.h"
 #include "platform/engines/win32/script_dialogs.h"
 #include "platform/engines/win32/wide_strings.h"
 #include "platform/engines/win32/window_dialogs.h"
@@ -27,25 +29,17 @@ size_t NameStart(const std::wstring& path) {
   return slash == std::wstring::npos ? 0 : slash + 1;
 }
 
-bool IsAbsolute(const std::wstring& path) {
-  return (path.size() >= 3 && path[1] == L':' &&
-          (path[2] == L'\\' || path[2] == L'/')) ||
-         path.starts_with(L"\\\\");
-}
-
-// |path|, or the first of "name (1).ext", "name (2).ext", ... that names
-// no file yet.
-std::wstring FreePath(const std::wstring& path) {
-  if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES)
-    return path;
-  const std::string utf8 = Utf8FromWide(path);
-  for (int n = 1; n < 10000; ++n) {
-    const std::wstring candidate =
-        WideFromUtf8(cef_internal::NumberedPath(utf8, n));
-    if (GetFileAttributesW(candidate.c_str()) == INVALID_FILE_ATTRIBUTES)
-      return candidate;
-  }
-  return path;
+// The file system as the rules for a download's place see it.
+cef_internal::DownloadFiles Files() {
+  return {
+      [](const std::string& path) {
+        return GetFileAttributesW(WideFromUtf8(path).c_str()) !=
+               INVALID_FILE_ATTRIBUTES;
+      },
+      [](const std::string& path) {
+        return CreateDirectoryW(WideFromUtf8(path).c_str(), nullptr) != FALSE;
+      },
+  };
 }
 
 State StateOf(ICoreWebView2DownloadOperation* operation) {
@@ -138,22 +132,19 @@ void Downloads::Continue(DownloadId id,
     return;
   Download& download = it->second;
   // The runtime's own choice lies in the user's downloads folder.
-  const std::wstring folder =
-      download.default_path.substr(0, NameStart(download.default_path));
-  std::wstring target = WideFromUtf8(path);
-  if (target.empty())
-    target = download.default_path.substr(NameStart(download.default_path));
-  // A relative path stands for its file name in the downloads folder.
-  if (!IsAbsolute(target))
-    target = folder + target.substr(NameStart(target));
-  if (!show_dialog) {
-    // Nobody is asked, so no file is replaced.
-    target = FreePath(target);
+  const size_t name_start = NameStart(download.default_path);
+  const cef_internal::DownloadTarget place = cef_internal::DownloadTargetFor(
+      path,
+      cef_internal::SafeDownloadFileName(
+          Utf8FromWide(download.default_path.substr(name_start)),
+          download.info.url),
+      Utf8FromWide(download.default_path.substr(0, name_start)), show_dialog,
+      Files());
+  const std::wstring target = WideFromUtf8(place.path);
+  if (!place.ask) {
     Decide(id, &target);
     return;
   }
-  // The dialog opens in the downloads folder on the file's name.
-  target = folder + target.substr(NameStart(target));
   // The dialog waits its turn, in a task of its own, never inside the
   // runtime's event; a close of its window cancels the download.
   download.asking = true;
@@ -213,16 +204,17 @@ void Downloads::AskWhereToSave(DownloadId id,
     it = downloads_.find(id);
     if (it == downloads_.end() || !it->second.deferral)
       return;
-    if (!chosen ||
-        GetFileAttributesW(file.data()) == INVALID_FILE_ATTRIBUTES) {
+    if (!chosen || GetFileAttributesW(file.data()) == INVALID_FILE_ATTRIBUTES) {
       break;
     }
     const std::wstring path = file.data();
+    const std::wstring yes = WideFromUtf16(cef_internal::kReplaceYesButton);
+    const std::wstring no = WideFromUtf16(cef_internal::kReplaceNoButton);
     const bool replace =
-        AskYesNo(owner, L"Confirm Save As",
-                 path.substr(NameStart(path)) +
-                     L" already exists.\r\nDo you want to replace it?",
-                 L"&Yes", L"&No");
+        AskYesNo(owner, WideFromUtf16(cef_internal::kReplaceQuestionTitle),
+                 WideFromUtf16(cef_internal::ReplaceQuestionText(
+                     Utf16FromWide(path.substr(NameStart(path))))),
+                 yes.c_str(), no.c_str());
     it = downloads_.find(id);
     if (it == downloads_.end() || !it->second.deferral)
       return;
