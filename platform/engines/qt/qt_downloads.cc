@@ -139,8 +139,10 @@ void DownloadManager::Continue(DownloadId id,
   if (!download || download->answered)
     return;
   download->answered = true;
-  const std::string name =
-      cef_internal::SafeDownloadFileName(path, download->info.url);
+  // The program may name a whole path, where only its file name is the
+  // name that the dialog offers or that goes into the downloads folder.
+  const std::string name = cef_internal::SafeDownloadFileName(
+      path.substr(path.find_last_of('/') + 1), download->info.url);
   if (show_dialog) {
     download->name = QString::fromStdString(name);
     asking_.push_back(id);
