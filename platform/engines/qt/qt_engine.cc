@@ -25,6 +25,8 @@
 #include "platform/core/window_placement.h"
 #include "platform/engines/qt/qt_blocked_close.h"
 #include "platform/engines/qt/qt_external_links.h"
+#include "platform/engines/qt/qt_profile.h"
+#include "platform/engines/qt/qt_switches.h"
 #include "platform/engines/qt/qt_notifications.h"
 #include "platform/engines/qt/qt_permissions.h"
 #include "platform/engines/qt/qt_print.h"
@@ -150,14 +152,8 @@ cef_engine::StartResult QtEngine::Initialize(
 
 void QtEngine::StartApplication(const std::vector<std::string>& argv,
                                 const std::string& program) {
-  // What follows a lone "--" is no switch for the framework, and Qt and
-  // Chromium do not see it at all: Qt would hand Chromium what follows its
-  // own --webEngineArgs as switches, --no-sandbox among them.
-  qt_arguments_.assign(
-      argv.begin(),
-      argv.empty() ? argv.end() : std::find(argv.begin() + 1, argv.end(), "--"));
-  if (qt_arguments_.empty())
-    qt_arguments_.push_back(program);
+  // Qt hands Chromium only what follows its --webEngineArgs (qt_switches.h).
+  qt_arguments_ = QtApplicationArguments(argv, program);
   for (std::string& argument : qt_arguments_)
     qt_argv_.push_back(argument.data());
   qt_argv_.push_back(nullptr);
@@ -199,6 +195,7 @@ void QtEngine::MakeProfile(const std::string& cache_path) {
     profile_->setPersistentStoragePath(path);
     profile_->setCachePath(QDir(path).filePath(QStringLiteral("Cache")));
   }
+  ApplyBrowserDefaults(profile_);
   // Qt refuses a page's requestFullscreen() unless told otherwise; the
   // engine shows it (OnFullScreenRequested), as browsers do.
   profile_->settings()->setAttribute(
