@@ -480,6 +480,7 @@ void QtEngine::CreateBrowser(BrowserId id,
   if (opener != 0 && pending_popup_.request &&
       pending_popup_.opener == opener && !pending_popup_.taken) {
     pending_popup_.taken = true;
+    pending_popup_.browser = id;
     // The new page takes over the contents Chromium made for the opener's
     // request, which navigate on their own and keep window.opener.
     pending_popup_.request->openIn(browser.page);
