@@ -26,6 +26,7 @@
 #include "platform/engines/qt/qt_blocked_close.h"
 #include "platform/engines/qt/qt_external_links.h"
 #include "platform/engines/qt/qt_profile.h"
+#include "platform/engines/qt/qt_shortcuts.h"
 #include "platform/engines/qt/qt_switches.h"
 #include "platform/engines/qt/qt_notifications.h"
 #include "platform/engines/qt/qt_permissions.h"
@@ -474,6 +475,7 @@ void QtEngine::CreateBrowser(BrowserId id,
   browser.view = new QWebEngineView();
   browser.page = new EnginePage(profile_, browser.view);
   browser.view->setPage(browser.page);
+  new PageShortcuts(browser.view);  // A child of the view: gone with it.
   browser.receiver = std::make_unique<QObject>();
 
   bool adopted = false;
