@@ -174,18 +174,22 @@ class BrowserDefaultsTest(e2e_support.ShellTestCase):
         self.close_and_expect_exit(run, [window["id"]])
 
     def test_chromium_s_switches_on_the_command_line_take_effect(self):
-        # The name is found nowhere but in the rule the switch gives.
-        devtools = free_port()
-        run = self.start(
-            "--url=" + self.server.url("/lang", host=HOST),
-            "--host-resolver-rules=MAP %s 127.0.0.1" % HOST,
-            "--remote-debugging-port=%d" % devtools)
-        window = self.caption_starting(run, "Lang ")
-        pages = wait_for(lambda: observe.devtools_pages(devtools),
-                         what="remote debugging on the port asked for")
-        self.assertEqual([p["url"] for p in pages],
-                         [self.server.url("/lang", host=HOST)])
-        self.close_and_expect_exit(run, [window["id"]])
+        # Also beside switches in the variable that Qt WebEngine then reads
+        # them from instead of the command line.
+        for env in ({}, {"QTWEBENGINE_CHROMIUM_FLAGS": "--v=0"}):
+            with self.subTest(env=env):
+                # The name is found nowhere but in the rule the switch gives.
+                devtools = free_port()
+                run = self.start(
+                    "--url=" + self.server.url("/lang", host=HOST),
+                    "--host-resolver-rules=MAP %s 127.0.0.1" % HOST,
+                    "--remote-debugging-port=%d" % devtools, env=env)
+                window = self.caption_starting(run, "Lang ")
+                pages = wait_for(lambda: observe.devtools_pages(devtools),
+                                 what="remote debugging on the port asked for")
+                self.assertEqual([p["url"] for p in pages],
+                                 [self.server.url("/lang", host=HOST)])
+                self.close_and_expect_exit(run, [window["id"]])
 
 
 if __name__ == "__main__":

@@ -153,8 +153,9 @@ cef_engine::StartResult QtEngine::Initialize(
 
 void QtEngine::StartApplication(const std::vector<std::string>& argv,
                                 const std::string& program) {
-  // Qt hands Chromium only what follows its --webEngineArgs (qt_switches.h).
-  qt_arguments_ = QtApplicationArguments(argv, program);
+  // Qt hands Chromium only what follows its --webEngineArgs, or what its
+  // own variable says (qt_switches.h).
+  qt_arguments_ = PassSwitchesToChromium(argv, program);
   for (std::string& argument : qt_arguments_)
     qt_argv_.push_back(argument.data());
   qt_argv_.push_back(nullptr);
