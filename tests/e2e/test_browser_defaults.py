@@ -41,11 +41,12 @@ def minimal_pdf(text):
 PDF = minimal_pdf("Quarterly figures")
 
 PAGES = {
-    # The title says the Accept-Language header the page came with.
+    # The title says the Accept-Language header the page came with, and
+    # the languages the page is told.
     "/lang": lambda headers: (
-        "text/html", "<!doctype html><title>Lang %s</title><body "
-        "style='background:#eef'>%s" % ((headers.get("Accept-Language") or
-                                         "none",) * 2)),
+        "text/html", "<!doctype html><script>document.title = 'Lang %s / ' +"
+        " navigator.languages;</script><body style='background:#eef'>" % (
+            headers.get("Accept-Language") or "none").replace("'", "")),
     # A key press follows a link with a ping, as a click on it would.
     "/ping": lambda headers: (
         "text/html", """<!doctype html><title>Ping</title>
@@ -139,11 +140,12 @@ class BrowserDefaultsTest(e2e_support.ShellTestCase):
         window = self.caption_starting(run, "Lang ")
         if e2e_support.ENGINE == "qt":
             self.assertEqual(window["name"],
-                             "Lang de-DE,de;q=0.9,fr;q=0.8,en;q=0.7")
+                             "Lang de-DE,de;q=0.9,fr;q=0.8,en;q=0.7 / "
+                             "de-DE,de,fr,en")
         else:
             # Chromium names the languages of its own user interface, which
             # follows only installed locales.
-            self.assertNotEqual(window["name"], "Lang none")
+            self.assertFalse(window["name"].startswith("Lang none"))
         self.close_and_expect_exit(run, [window["id"]])
 
     def test_a_link_s_ping_is_sent_when_it_is_followed(self):
