@@ -16,8 +16,9 @@ namespace cef_internal {
 // use-views, enable-chrome-runtime, type) and those in |withheld| (names in
 // lower case, compared in any case). "/name", which only the framework
 // reads, and words that are no switch are left out.
-std::vector<std::string> ChromiumSwitches(const std::vector<std::string>& argv,
-                                          const std::set<std::string>& withheld);
+std::vector<std::string> ChromiumSwitches(
+    const std::vector<std::string>& argv,
+    const std::set<std::string>& withheld);
 
 }  // namespace cef_internal
 

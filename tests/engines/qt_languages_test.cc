@@ -32,15 +32,20 @@ INSTANTIATE_TEST_SUITE_P(
     AcceptLanguageTest,
     testing::Values(
         LanguageCase{"Nothing", {}, "en-US,en;q=0.9"},
-        LanguageCase{"CLocale", {nullptr, nullptr, nullptr, "C.UTF-8"},
+        LanguageCase{"CLocale",
+                     {nullptr, nullptr, nullptr, "C.UTF-8"},
                      "en-US,en;q=0.9"},
-        LanguageCase{"Posix", {nullptr, "POSIX", nullptr, nullptr},
+        LanguageCase{"Posix",
+                     {nullptr, "POSIX", nullptr, nullptr},
                      "en-US,en;q=0.9"},
-        LanguageCase{"Lang", {nullptr, nullptr, nullptr, "de_DE.UTF-8"},
+        LanguageCase{"Lang",
+                     {nullptr, nullptr, nullptr, "de_DE.UTF-8"},
                      "de-DE,de;q=0.9,en;q=0.8"},
-        LanguageCase{"Modifier", {nullptr, nullptr, nullptr, "ca_ES@valencia"},
+        LanguageCase{"Modifier",
+                     {nullptr, nullptr, nullptr, "ca_ES@valencia"},
                      "ca-ES,ca;q=0.9,en;q=0.8"},
-        LanguageCase{"LanguageOnly", {nullptr, nullptr, nullptr, "fi"},
+        LanguageCase{"LanguageOnly",
+                     {nullptr, nullptr, nullptr, "fi"},
                      "fi,en;q=0.9"},
         LanguageCase{"EnglishNotRepeated",
                      {nullptr, nullptr, nullptr, "en_GB.UTF-8"},
@@ -62,16 +67,16 @@ INSTANTIATE_TEST_SUITE_P(
                      "nl-BE,nl;q=0.9,nl-NL;q=0.8,en;q=0.7"},
         // Nothing from the environment reaches the header but a tag.
         LanguageCase{"NoTagsAreDropped",
-                     {"de\r\nX-Evil: 1:x_y z", nullptr, nullptr,
-                      "sv_SE.UTF-8"},
+                     {"de\r\nX-Evil: 1:x_y z", nullptr, nullptr, "sv_SE.UTF-8"},
                      "sv-SE,sv;q=0.9,en;q=0.8"},
-        LanguageCase{"CaseMended", {nullptr, nullptr, nullptr, "DE_at"},
+        LanguageCase{"CaseMended",
+                     {nullptr, nullptr, nullptr, "DE_at"},
                      "de-AT,de;q=0.9,en;q=0.8"},
-        LanguageCase{"ManyWeighedDownToATenth",
-                     {"aa:bb:cc:dd:ee:ff:gg:hh:ii:jj:kk", nullptr, nullptr,
-                      "aa"},
-                     "aa,bb;q=0.9,cc;q=0.8,dd;q=0.7,ee;q=0.6,ff;q=0.5,"
-                     "gg;q=0.4,hh;q=0.3,ii;q=0.2,jj;q=0.1,kk;q=0.1,en;q=0.1"}),
+        LanguageCase{
+            "ManyWeighedDownToATenth",
+            {"aa:bb:cc:dd:ee:ff:gg:hh:ii:jj:kk", nullptr, nullptr, "aa"},
+            "aa,bb;q=0.9,cc;q=0.8,dd;q=0.7,ee;q=0.6,ff;q=0.5,"
+            "gg;q=0.4,hh;q=0.3,ii;q=0.2,jj;q=0.1,kk;q=0.1,en;q=0.1"}),
     test_support::RowName());
 
 }  // namespace

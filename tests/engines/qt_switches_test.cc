@@ -38,13 +38,13 @@ INSTANTIATE_TEST_SUITE_P(
         QtArgumentsCase{"OnlyTheFrameworks",
                         {"/usr/bin/varnholt", "--url=http://a.test/"},
                         {"/usr/bin/varnholt", "--url=http://a.test/"}},
-        QtArgumentsCase{"ChromiumSwitchesAfterTheMarker",
-                        {"varnholt", "--use-views", "-style", "fusion",
-                         "--host-resolver-rules=MAP a.test 127.0.0.1"},
-                        {"varnholt", "--use-views", "-style", "fusion",
-                         "--host-resolver-rules=MAP a.test 127.0.0.1",
-                         "--webEngineArgs", "-style",
-                         "--host-resolver-rules=MAP a.test 127.0.0.1"}},
+        QtArgumentsCase{
+            "ChromiumSwitchesAfterTheMarker",
+            {"varnholt", "--use-views", "-style", "fusion",
+             "--host-resolver-rules=MAP a.test 127.0.0.1"},
+            {"varnholt", "--use-views", "-style", "fusion",
+             "--host-resolver-rules=MAP a.test 127.0.0.1", "--webEngineArgs",
+             "-style", "--host-resolver-rules=MAP a.test 127.0.0.1"}},
         QtArgumentsCase{"TheUsersMarkerKept",
                         {"varnholt", "--webEngineArgs", "--v=1"},
                         {"varnholt", "--webEngineArgs", "--v=1",
@@ -72,8 +72,7 @@ class ChromiumFlagsWithTest : public testing::TestWithParam<FlagsCase> {};
 
 TEST_P(ChromiumFlagsWithTest, Writes) {
   std::vector<std::string> left_out;
-  EXPECT_EQ(ChromiumFlagsWith(GetParam().flags, GetParam().switches,
-                              &left_out),
+  EXPECT_EQ(ChromiumFlagsWith(GetParam().flags, GetParam().switches, &left_out),
             GetParam().value);
   EXPECT_EQ(left_out, GetParam().left_out);
 }
@@ -83,14 +82,22 @@ INSTANTIATE_TEST_SUITE_P(
     ChromiumFlagsWithTest,
     testing::Values(
         FlagsCase{"NothingToAdd", "--v=1", {}, "--v=1", {}},
-        FlagsCase{"AfterTheUsers", "--v=1", {"--disable-gpu"},
-                  "--v=1 --disable-gpu", {}},
+        FlagsCase{"AfterTheUsers",
+                  "--v=1",
+                  {"--disable-gpu"},
+                  "--v=1 --disable-gpu",
+                  {}},
         FlagsCase{"EmptyVariable", "", {"--disable-gpu"}, "--disable-gpu", {}},
-        FlagsCase{"SpacesQuoted", "",
+        FlagsCase{"SpacesQuoted",
+                  "",
                   {"--host-resolver-rules=MAP a.test 127.0.0.1", "--x"},
-                  "\"--host-resolver-rules=MAP a.test 127.0.0.1\" --x", {}},
-        FlagsCase{"QuotesLeftOut", "--v=1", {"--a=\"b\"", "--c"},
-                  "--v=1 --c", {"--a=\"b\""}}),
+                  "\"--host-resolver-rules=MAP a.test 127.0.0.1\" --x",
+                  {}},
+        FlagsCase{"QuotesLeftOut",
+                  "--v=1",
+                  {"--a=\"b\"", "--c"},
+                  "--v=1 --c",
+                  {"--a=\"b\""}}),
     test_support::RowName());
 
 }  // namespace

@@ -50,7 +50,8 @@ void CutLongMessages(QtMsgType type,
     g_previous_handler(type, context, cut);
     return;
   }
-  std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, cut)));
+  std::fprintf(stderr, "%s\n",
+               qPrintable(qFormatLogMessage(type, context, cut)));
 }
 
 void HandOn(const QUrl& link) {

@@ -21,12 +21,12 @@ std::string TagOf(std::string name) {
     return std::string();
   const size_t separator = name.find_first_of("_-");
   std::string language = name.substr(0, separator);
-  std::string region =
-      separator == std::string::npos ? std::string() : name.substr(separator + 1);
+  std::string region = separator == std::string::npos
+                           ? std::string()
+                           : name.substr(separator + 1);
   const auto all_letters = [](const std::string& text) {
-    return std::all_of(text.begin(), text.end(), [](unsigned char c) {
-      return std::isalpha(c) != 0;
-    });
+    return std::all_of(text.begin(), text.end(),
+                       [](unsigned char c) { return std::isalpha(c) != 0; });
   };
   // A header carries only what a tag may: two or three letters of a
   // language, a region of letters or digits.

@@ -19,8 +19,8 @@ void ApplyBrowserDefaults(QWebEngineProfile* profile) {
   settings->setAttribute(QWebEngineSettings::HyperlinkAuditingEnabled, true);
   // Qt sends no Accept-Language of its own, and servers that localize by
   // it would fall back to their default language.
-  profile->setHttpAcceptLanguage(QString::fromStdString(
-      AcceptLanguageHeader(ReadLocaleVariables())));
+  profile->setHttpAcceptLanguage(
+      QString::fromStdString(AcceptLanguageHeader(ReadLocaleVariables())));
 }
 
 }  // namespace qt_engine

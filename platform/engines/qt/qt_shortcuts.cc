@@ -41,8 +41,8 @@ class FindBar : public QFrame {
     text_->setClearButtonEnabled(false);
     text_->installEventFilter(this);
     count_ = new QLabel(this);
-    count_->setMinimumWidth(count_->fontMetrics().horizontalAdvance(
-        QStringLiteral("000/000")));
+    count_->setMinimumWidth(
+        count_->fontMetrics().horizontalAdvance(QStringLiteral("000/000")));
     count_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     auto button = [this](QStyle::StandardPixmap icon, const QString& tip) {
       auto* made = new QToolButton(this);
@@ -56,8 +56,8 @@ class FindBar : public QFrame {
         button(QStyle::SP_ArrowUp, QStringLiteral("Previous (Shift+Enter)"));
     QToolButton* next =
         button(QStyle::SP_ArrowDown, QStringLiteral("Next (Enter)"));
-    QToolButton* close = button(QStyle::SP_TitleBarCloseButton,
-                                QStringLiteral("Close (Esc)"));
+    QToolButton* close =
+        button(QStyle::SP_TitleBarCloseButton, QStringLiteral("Close (Esc)"));
     layout->addWidget(text_, 1);
     layout->addWidget(count_);
     layout->addWidget(previous);
@@ -68,18 +68,18 @@ class FindBar : public QFrame {
     connect(previous, &QToolButton::clicked, this, [this] { Find(true); });
     connect(next, &QToolButton::clicked, this, [this] { Find(false); });
     connect(close, &QToolButton::clicked, this, [this] { on_close_(); });
-    connect(page_, &QWebEnginePage::findTextFinished, this,
-            [this](const QWebEngineFindTextResult& result) {
-              ShowCount(result);
-            });
+    connect(
+        page_, &QWebEnginePage::findTextFinished, this,
+        [this](const QWebEngineFindTextResult& result) { ShowCount(result); });
   }
 
   // Places the box at the top right of |area| (the window's), within it.
   void Place(const QRect& area) {
     const int width = std::min(kWidth, area.width());
     const int height = sizeHint().height();
-    setGeometry(area.right() + 1 - width - std::min(kMargin, area.width() - width),
-                area.top(), width, height);
+    setGeometry(
+        area.right() + 1 - width - std::min(kMargin, area.width() - width),
+        area.top(), width, height);
     raise();
   }
 
@@ -233,8 +233,7 @@ bool PageShortcuts::OnKey(QKeyEvent* event) {
       return true;
     case Qt::Key_G:
     case Qt::Key_F3:
-      if (event->key() == Qt::Key_G ? !ctrl && !ctrl_shift
-                                    : !none && !shift) {
+      if (event->key() == Qt::Key_G ? !ctrl && !ctrl_shift : !none && !shift) {
         return false;
       }
       OpenFindBar();

@@ -29,8 +29,9 @@ std::vector<std::string> QtApplicationArguments(
     const std::string& program,
     bool in_flags) {
   std::vector<std::string> arguments(
-      argv.begin(),
-      argv.empty() ? argv.end() : std::find(argv.begin() + 1, argv.end(), "--"));
+      argv.begin(), argv.empty()
+                        ? argv.end()
+                        : std::find(argv.begin() + 1, argv.end(), "--"));
   if (arguments.empty())
     arguments.push_back(program);
   const std::vector<std::string> chromium = SwitchesForChromium(argv);

@@ -8,8 +8,8 @@ namespace qt_engine {
 namespace {
 
 constexpr std::array<double, 17> kLevels = {
-    0.25, 1.0 / 3, 0.5, 2.0 / 3, 0.75, 0.8, 0.9, 1.0, 1.1,
-    1.25, 1.5,     1.75, 2.0,    2.5,  3.0, 4.0, 5.0};
+    0.25, 1.0 / 3, 0.5,  2.0 / 3, 0.75, 0.8, 0.9, 1.0, 1.1,
+    1.25, 1.5,     1.75, 2.0,     2.5,  3.0, 4.0, 5.0};
 
 // Factors this close are one level: Qt hands a factor back through
 // Chromium's zoom level, a logarithm, and it returns a little off.
