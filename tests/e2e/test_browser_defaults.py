@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """What pages get from the engine as from Chromium by default: the header
-that names the user's languages, <a ping> sent, a PDF shown by the viewer,
-and Chromium's switches on the program's command line taking effect. Pages come from a
+that names the user's languages, <a ping> sent, a PDF shown by the viewer
+(and saved whole through the save dialog), and Chromium's switches on the program's command line taking effect. Pages come from a
 server of this module's own, which answers with what it was sent."""
 
 import http.server
+import os
 import threading
+import time
 import urllib.parse
 
 import e2e_support
@@ -126,6 +128,11 @@ class EchoServer:
 
 class BrowserDefaultsTest(e2e_support.ShellTestCase):
 
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.session.name_downloads_folder()
+
     def setUp(self):
         self.server = EchoServer()
         self.addCleanup(self.server.close)
@@ -173,6 +180,32 @@ class BrowserDefaultsTest(e2e_support.ShellTestCase):
                  what="the viewer's toolbar")
         self.assertNotIn("Save File", [w["name"] for w in run.windows()])
         self.assertEqual(len(self.server.requests("GET", "/figures.pdf")), 1)
+        if e2e_support.ENGINE == "qt":
+            # Qt's viewer has no save button of its own: "Save page", the
+            # last entry of the page's menu, saves the document itself
+            # through the save dialog.
+            run.click(window, dx=600, dy=300, button=3)
+            menu = run.window_named(
+                lambda name: name == "varnholt", what="the page's menu")
+            run.xdotool("mousemove", menu["x"] + 40,
+                        menu["y"] + menu["height"] - 12)
+            time.sleep(0.3)
+            run.xdotool("click", 1)
+            dialog = run.window_named(lambda name: name == "Save File",
+                                      what="the save dialog")
+            run.focus_and_keys(dialog["id"], "Return")
+            run.wait_window_gone(dialog["id"])
+            saved = os.path.join(self.session.downloads_dir(), "figures.pdf")
+            self.addCleanup(lambda: os.path.exists(saved) and
+                            os.remove(saved))
+
+            def saved_whole():
+                try:
+                    with open(saved, "rb") as f:
+                        return f.read() == PDF
+                except OSError:
+                    return False
+            wait_for(saved_whole, what="the document saved whole")
         self.close_and_expect_exit(run, [window["id"]])
 
     def test_chromium_s_switches_on_the_command_line_take_effect(self):
