@@ -27,12 +27,14 @@ size_t EncodedSize(std::u32string_view text) {
   return size;
 }
 
-// Characters that Windows refuses in a file name, or reads as more than a
-// name: a drive ("C:x"), an alternate data stream ("x.exe:Zone.Identifier"),
-// wildcards, redirections. Path separators never get this far.
+// Path separators, and the characters that Windows refuses in a file name
+// or reads as more than a name: a drive ("C:x"), an alternate data stream
+// ("x.exe:Zone.Identifier"), wildcards, redirections. Pages join names
+// from parts with them ("json:Pet:blob:https://..."); replacing each one,
+// as Chromium does, keeps every part of the name and none of a path.
 bool IsReplaced(char32_t c) {
-  return c == '<' || c == '>' || c == ':' || c == '"' || c == '|' || c == '?' ||
-         c == '*';
+  return c == '/' || c == '\\' || c == '<' || c == '>' || c == ':' ||
+         c == '"' || c == '|' || c == '?' || c == '*';
 }
 
 constexpr char32_t kReplacement = '_';
@@ -71,9 +73,6 @@ bool IsSpace(char32_t c) {
 
 // The name as a plain file name, or empty when nothing usable is left.
 std::u32string Clean(std::u32string_view name) {
-  size_t separator = name.find_last_of(U"/\\");
-  if (separator != std::u32string_view::npos)
-    name.remove_prefix(separator + 1);
   std::u32string clean;
   for (char32_t c : name) {
     if (!IsUnseenCharacter(c))

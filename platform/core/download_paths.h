@@ -21,15 +21,15 @@ inline constexpr size_t kMaxFileNameBytes = 255;
 inline constexpr std::string_view kFallbackDownloadName = "download";
 
 // The file name under which a download of |url| is offered, given the name
-// the page suggested (UTF-8; ill-formed sequences become U+FFFD). The
-// answer is always a plain file name, never a path:
-// - only the text after the last '/' or '\' counts;
+// the page suggested (UTF-8; ill-formed sequences become U+FFFD), as
+// Chromium offers it. The answer is always a plain file name, never a path:
 // - control characters, line and paragraph separators, zero-width
 //   characters and the invisible characters that steer bidirectional text
 //   (overrides, embeddings, isolates, marks) are dropped, so the name reads
 //   as it is;
-// - the characters Windows refuses or reads as a drive, a data stream or a
-//   wildcard (< > : " | ? *) become '_';
+// - path separators (/ \) and the characters Windows refuses or reads as
+//   a drive, a data stream or a wildcard (< > : " | ? *) become '_', so a
+//   name joined from parts keeps them all ("a/b:c.txt" is "a_b_c.txt");
 // - leading dots (a hidden file), surrounding white space and trailing dots
 //   (which Windows drops on its own) are dropped;
 // - what is left empty falls back to the last segment of a hierarchical

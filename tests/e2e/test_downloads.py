@@ -21,14 +21,14 @@ from e2e_support import REPORT_BYTES, wait_for
 # must be saved under when the user just presses Enter.
 HOSTILE_NAMES = [
     ("relative path", b'attachment; filename="nosuchdir/.bash_profile"',
-     "bash_profile"),
+     "nosuchdir_.bash_profile"),
     ("absolute path",
      b'attachment; filename="/tmp/varnholt-e2e-absolute.sh"',
-     "varnholt-e2e-absolute.sh"),
+     "_tmp_varnholt-e2e-absolute.sh"),
     ("climbs out", b'attachment; filename="../../escaped.txt"',
-     "escaped.txt"),
+     "_.._escaped.txt"),
     ("backslashes", b'attachment; filename="..\\\\..\\\\back\\\\slash.txt"',
-     "slash.txt"),
+     "_.._back_slash.txt"),
     ("control characters",
      b"attachment; filename*=UTF-8''ctl%01%09%0A%1B%7F%C2%85name.txt",
      "ctlname.txt"),
@@ -327,6 +327,28 @@ class DownloadTest(e2e_support.ShellTestCase):
                 os.remove(saved)
         self.close_and_expect_exit(run, [window["id"]])
         self.assertEqual(self.everything(), before)
+
+    def test_a_name_the_page_joins_with_separators_is_offered_whole(self):
+        # As an API explorer names what it made: kind, name and the blob's
+        # address joined with colons. Chromium replaces each separator and
+        # keeps the name.
+        downloads = self.session.downloads_dir()
+        run = self.start("--url=" + self.session.server.url(
+            "named-download.html"), "--use-views")
+        window = run.window_named(lambda name: name == "Named")
+        before = self.everything()
+        dialog = self.request_download(run, window)
+        run.focus_and_keys(dialog["id"], SAVE)
+        self.wait_gone(run, dialog)
+        saved = self.wait_one_new_file(downloads, before)
+        self.addCleanup(os.remove, saved)
+        port = self.session.server.port
+        self.assertRegex(os.path.basename(saved),
+                         r"^json_Pet_blob_http___127\.0\.0\.1_%d_"
+                         r"[0-9a-f-]{36}$" % port)
+        with open(saved) as f:
+            self.assertEqual(f.read(), '{"name": "Pet"}\n')
+        self.close_and_expect_exit(run, [window["id"]])
 
     def test_without_user_dirs_the_dialog_opens_in_downloads_else_home(self):
         os.rename(self.user_dirs, self.user_dirs + ".off")

@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
 """Links for other programs, opened on the user's key press: a mail link
 goes to the system's program at once, a link of another scheme only once
-the user agrees (and, if told so, unasked for the rest of the run), a
-shell: link never, and no page hands on a link without the user. The
+the user agrees (and, if told so, the site's own links unasked for the rest
+of the run, never a frame's of another site), a shell: link or a drive path
+never, no key typed for the page answers the question, and no page hands on
+a link without the user. The
 system's program is a stand-in xdg-open that writes down what it got."""
 
 import os
 import stat
+import time
 
 import e2e_support
 from e2e_support import wait_for
@@ -73,8 +76,10 @@ class ExternalLinkTest(e2e_support.ShellTestCase):
                                "Return"]}[answer]
             run.answer_page_dialog(window, *keys)
             return
-        keys = {"cancel": ["Return"], "open": ["alt+o"],
-                "always": ["alt+a", "alt+o"]}[answer]
+        # Cancel has the focus; Tab goes to the box to always allow, then
+        # to Open. No letter answers.
+        keys = {"cancel": ["Return"], "open": ["Tab", "Tab", "space"],
+                "always": ["Tab", "space", "Tab", "space"]}[answer]
         question = self.question(run, window)
         run.focus_and_keys(question["id"], *keys)
         run.wait_window_gone(question["id"])
@@ -139,6 +144,76 @@ class ExternalLinkTest(e2e_support.ShellTestCase):
         self.wait_opened([MAIL])
         self.no_question(run, window)
         self.close_and_expect_exit(run, [window["id"]])
+
+    @e2e_support.engines("qt", instead="Chromium's question is drawn in "
+                         "the page and takes no keys for a moment")
+    def test_keys_typed_for_the_page_answer_nothing(self):
+        run, window = self.start_page()
+        run.focus_and_keys(window["id"], "c")
+        question = self.question(run, window)
+        # As a user typing on, or a page that has its user press its keys:
+        # the letters of the buttons, and the access keys they once had.
+        run.focus_and_keys(question["id"], "type:hello", "o", "alt+o", "a",
+                           "alt+a", "O")
+        time.sleep(1)
+        self.assertEqual(self.opened(), [])
+        self.assertIn(question["id"], [w["id"] for w in run.windows()])
+        run.focus_and_keys(question["id"], "Escape")
+        run.wait_window_gone(question["id"])
+        self.assertEqual(self.opened(), [])
+        self.close_and_expect_exit(run, [window["id"]])
+
+    def test_always_allow_holds_for_the_site_not_for_its_frames(self):
+        other = e2e_support.harness.Server()
+        self.addCleanup(other.stop)
+        run, window = self.start_page(
+            "?frame=" + other.url("links-frame.html"))
+        run.focus_and_keys(window["id"], "c")
+        self.answer(run, window, "always")
+        self.wait_opened([OWN])
+        # A frame of another site inside it is asked about, every time.
+        for _ in range(2):
+            run.click(window, dy=window["height"] * 3 // 4)
+            run.xdotool("key", "x")
+            self.question(run, window)
+            run.screenshot("question-of-a-frame")
+            self.answer(run, window, "cancel")
+        self.assertEqual(self.opened(), [OWN])
+        # The site itself still opens them unasked.
+        run.click(window, dx=window["width"] - 100)
+        run.xdotool("key", "c")
+        self.wait_opened([OWN, OWN])
+        self.no_question(run, window)
+        self.close_and_expect_exit(run, [window["id"]])
+
+    @e2e_support.engines("qt", instead="Chromium asks its own question for a "
+                         "link that a page opens without the user")
+    def test_a_window_opened_without_the_user_for_a_link_alone_goes(self):
+        run, window = self.start_page("?unasked-window")
+        # The window that opened it stays, alone; nothing is asked or
+        # opened.
+        time.sleep(2)
+        run.wait_windows(1)
+        self.no_question(run, window)
+        run.focus_and_keys(window["id"], "m")
+        self.wait_opened([MAIL])
+        self.close_and_expect_exit(run, [window["id"]])
+
+    def test_drive_paths_are_dropped_and_a_huge_link_is_logged_cut(self):
+        run, window = self.start_page()
+        # Nothing asked, nothing opened; the mail link after it shows that
+        # its turn has passed.
+        run.focus_and_keys(window["id"], "d", "m")
+        self.wait_opened([MAIL])
+        self.no_question(run, window)
+        # A link of 200 KB is more than a program's command line takes: the
+        # launch fails, and says so in a line, not in 200 KB.
+        run.focus_and_keys(window["id"], "b")
+        time.sleep(2)
+        if e2e_support.ENGINE == "qt":
+            self.assertLess(len(run.output()), 4096)
+        self.close_and_expect_exit(run, [window["id"]])
+        self.assertEqual(self.opened(), [MAIL])
 
     def test_a_long_link_and_closing_the_window_over_the_question(self):
         run, window = self.start_page()

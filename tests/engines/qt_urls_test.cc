@@ -102,6 +102,11 @@ const LinkCase kLinkCases[] = {
     {"Shell", "shell:startup", ExternalLink::kRefuse},
     {"VbScript", "vbscript:msgbox(1)", ExternalLink::kRefuse},
     {"HelpFile", "ms-help://x", ExternalLink::kRefuse},
+    // Drive letters name local paths.
+    {"DrivePath", "c:/windows/system32/calc.exe", ExternalLink::kRefuse},
+    {"DriveUpperCase", "C:/Users/Public/run.bat", ExternalLink::kRefuse},
+    {"DriveBackslashes", "D:\\tools\\setup.exe", ExternalLink::kRefuse},
+    {"TwoLetterSchemeAsked", "zz:open", ExternalLink::kAsk},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table,

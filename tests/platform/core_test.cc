@@ -136,8 +136,9 @@ TEST_P(CoreTest, PageSuggestedPathIsOfferedAsAPlainFileName) {
   });
   engine().AddStep([] { engine().UserClosesWindow(WindowOf(1)); });
   Run(GetParam());
-  EXPECT_EQ(client_->events.at(1), "OnBeforeDownload bashrctxt.exe");
-  EXPECT_EQ(engine().downloads().at(7).path, "bashrctxt.exe");
+  // Its separators replaced, as Chromium offers it: a name, no path.
+  EXPECT_EQ(client_->events.at(1), "OnBeforeDownload _.._.bashrctxt.exe");
+  EXPECT_EQ(engine().downloads().at(7).path, "_.._.bashrctxt.exe");
 }
 
 // The engine's browser closed a page without asking the core first (its

@@ -458,7 +458,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DownloadCase{"EmptyName", "https://example.org/", "GET",
                                    u"", "download"},
                       DownloadCase{"PathAsName", "https://example.org/", "GET",
-                                   u"/home/me/.profile", "profile"}),
+                                   u"/home/me/.profile", "_home_me_.profile"}),
     test_support::RowName());
 
 // A callback that records how it was answered.

@@ -22,21 +22,19 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/core/engine_switches.h"
+
 extern char** environ;
 
 namespace chromium_engine {
 
 namespace {
 
-// The program's own switches, and those the engine gives the browser
-// itself: a second value from the user would take the profile, the pipe
-// or the first window away from the engine.
+// The switches the engine gives the browser itself (the core keeps back
+// the framework's own): a second value from the user would take the
+// profile, the pipe or the first window away from the engine.
 const std::set<std::string>& WithheldSwitches() {
   static const std::set<std::string> names = {
-      "url",
-      "use-views",
-      "enable-chrome-runtime",
-      "type",
       "remote-debugging-pipe",
       "user-data-dir",
       "app",
@@ -49,12 +47,6 @@ const std::set<std::string>& WithheldSwitches() {
       "profile-directory",
   };
   return names;
-}
-
-std::string LowerCase(std::string text) {
-  for (char& c : text)
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
 }
 
 bool IsExecutableFile(const std::string& path) {
@@ -101,24 +93,7 @@ std::string FindBrowser(std::string* error) {
 }
 
 std::vector<std::string> PassedSwitches(const std::vector<std::string>& argv) {
-  std::vector<std::string> passed;
-  for (size_t i = 1; i < argv.size(); ++i) {
-    const std::string& argument = argv[i];
-    if (argument == "--")
-      break;
-    // Addresses and other words would open as pages of their own.
-    if (argument.size() < 2 || (argument[0] != '-' && argument[0] != '/'))
-      continue;
-    if (argument[0] == '/')
-      continue;
-    const size_t dashes = argument.compare(0, 2, "--") == 0 ? 2 : 1;
-    const std::string name =
-        LowerCase(argument.substr(dashes, argument.find('=') - dashes));
-    if (name.empty() || WithheldSwitches().count(name))
-      continue;
-    passed.push_back(argument);
-  }
-  return passed;
+  return cef_internal::ChromiumSwitches(argv, WithheldSwitches());
 }
 
 bool WriteProfilePreferences(const std::string& profile, std::string* error) {

@@ -29,8 +29,11 @@
 #include "platform/engines/qt/qt_permissions.h"
 #include "platform/engines/qt/qt_print.h"
 #include "platform/engines/qt/qt_process.h"
+#include "platform/engines/qt/qt_profile.h"
 #include "platform/core/sandbox_choice.h"
 #include "platform/engines/qt/qt_sandbox.h"
+#include "platform/engines/qt/qt_shortcuts.h"
+#include "platform/engines/qt/qt_switches.h"
 #include "platform/engines/qt/qt_urls.h"
 #include "platform/engines/qt/qt_engine_page.h"
 #include "platform/engines/qt/qt_top_level_window.h"
@@ -153,14 +156,9 @@ cef_engine::StartResult QtEngine::Initialize(
 
 void QtEngine::StartApplication(const std::vector<std::string>& argv,
                                 const std::string& program) {
-  // What follows a lone "--" is no switch for the framework, and Qt and
-  // Chromium do not see it at all: Qt would hand Chromium what follows its
-  // own --webEngineArgs as switches, --no-sandbox among them.
-  qt_arguments_.assign(
-      argv.begin(),
-      argv.empty() ? argv.end() : std::find(argv.begin() + 1, argv.end(), "--"));
-  if (qt_arguments_.empty())
-    qt_arguments_.push_back(program);
+  // Qt hands Chromium only what follows its --webEngineArgs, or what its
+  // own variable says (qt_switches.h).
+  qt_arguments_ = PassSwitchesToChromium(argv, program);
   for (std::string& argument : qt_arguments_)
     qt_argv_.push_back(argument.data());
   qt_argv_.push_back(nullptr);
@@ -202,6 +200,7 @@ void QtEngine::MakeProfile(const std::string& cache_path) {
     profile_->setPersistentStoragePath(path);
     profile_->setCachePath(QDir(path).filePath(QStringLiteral("Cache")));
   }
+  ApplyBrowserDefaults(profile_);
   // Qt refuses a page's requestFullscreen() unless told otherwise; the
   // engine shows it (OnFullScreenRequested), as browsers do.
   profile_->settings()->setAttribute(
@@ -480,12 +479,14 @@ void QtEngine::CreateBrowser(BrowserId id,
   browser.view = new QWebEngineView();
   browser.page = new EnginePage(profile_, browser.view);
   browser.view->setPage(browser.page);
+  new PageShortcuts(browser.view);  // A child of the view: gone with it.
   browser.receiver = std::make_unique<QObject>();
 
   bool adopted = false;
   if (opener != 0 && pending_popup_.request &&
       pending_popup_.opener == opener && !pending_popup_.taken) {
     pending_popup_.taken = true;
+    pending_popup_.browser = id;
     // The new page takes over the contents Chromium made for the opener's
     // request, which navigate on their own and keep window.opener.
     pending_popup_.request->openIn(browser.page);

@@ -163,6 +163,8 @@ class QtEngine : public cef_engine::Engine {
     cef_engine::BrowserId opener = 0;
     QWebEngineNewWindowRequest* request = nullptr;
     bool taken = false;
+    // The browser that took it.
+    cef_engine::BrowserId browser = 0;
   };
 
   // The steps of Initialize once the engine may run: the QApplication on
@@ -209,8 +211,11 @@ class QtEngine : public cef_engine::Engine {
   // program): tells the core, and answers the browser that stands for it
   // from now on (the opener of a popup that had nothing to show).
   cef_engine::BrowserId StandInAfterHandOff(cef_engine::BrowserId browser);
-  // The page of |browser| opens |link| for another program.
-  void OnExternalLink(cef_engine::BrowserId browser, const QUrl& link);
+  // The page of |browser|, or a frame in it, opens |link| for another
+  // program.
+  void OnExternalLink(cef_engine::BrowserId browser,
+                      const QUrl& link,
+                      bool from_frame);
   // The page's renderer process ended; |normal| when it simply exited.
   void OnRenderProcessEnded(cef_engine::BrowserId browser, bool normal);
   // Shows in the browser's window the stopped page or its content,

@@ -100,7 +100,7 @@ bool EnginePage::acceptNavigationRequest(const QUrl& url,
   if (ExternalLinkKind(url) == ExternalLink::kShown)
     return true;
   if (on_external_link_)
-    on_external_link_(url);
+    on_external_link_(url, !is_main_frame);
   return false;
 }
 

@@ -35,10 +35,11 @@ class EnginePage : public QWebEnginePage {
     before_file_dialog_ = std::move(callback);
   }
 
-  // Called with a link for another program that the page opens on the
-  // user's click or key press (qt_urls.h, ExternalLinkKind): Qt would hand
-  // it to the system unasked.
-  void set_on_external_link(std::function<void(const QUrl&)> callback) {
+  // Called with a link for another program that the page, or a frame in
+  // it (|from_frame|), opens on the user's click or key press (qt_urls.h,
+  // ExternalLinkKind): Qt would hand it to the system unasked.
+  void set_on_external_link(
+      std::function<void(const QUrl&, bool from_frame)> callback) {
     on_external_link_ = std::move(callback);
   }
 
@@ -74,7 +75,7 @@ class EnginePage : public QWebEnginePage {
   WindowDialogs window_dialogs_;
   PageDialogs dialogs_;
   std::function<void()> before_file_dialog_;
-  std::function<void(const QUrl&)> on_external_link_;
+  std::function<void(const QUrl&, bool)> on_external_link_;
   bool unload_pending_ = false;
   std::function<void()> on_unload_refused_;
 };

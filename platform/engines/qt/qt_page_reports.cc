@@ -112,8 +112,9 @@ void QtEngine::ConnectPage(BrowserId id, Browser* browser) {
         OnRenderProcessEnded(id,
                              status == QWebEnginePage::NormalTerminationStatus);
       });
-  page->set_on_external_link(
-      [this, id](const QUrl& link) { OnExternalLink(id, link); });
+  page->set_on_external_link([this, id](const QUrl& link, bool from_frame) {
+    OnExternalLink(id, link, from_frame);
+  });
   page->set_before_file_dialog([this] {
     if (downloads_)
       downloads_->KeepDialogSettingsPrivate();
@@ -199,7 +200,15 @@ void QtEngine::OnNewWindowRequested(BrowserId opener,
   observer_->OnPopupRequested(opener, UrlText(request.requestedUrl()),
                               std::u16string(), request.isUserInitiated(),
                               FeaturesOf(request.requestedGeometry()));
+  const BrowserId popup = pending_popup_.browser;
   pending_popup_ = PendingPopup();
+  // A window opened for a link for another program alone, without the
+  // user: Chromium hands such a link on to nobody (OnExternalLink never
+  // comes), and the window would stay empty.
+  if (popup && !request.isUserInitiated() &&
+      ExternalLinkKind(request.requestedUrl()) != ExternalLink::kShown) {
+    StandInAfterHandOff(popup);
+  }
 }
 
 void QtEngine::OnPageCloseRequested(BrowserId id) {
@@ -243,13 +252,13 @@ void QtEngine::OnFullScreenRequested(BrowserId id,
   });
 }
 
-void QtEngine::OnExternalLink(BrowserId id, const QUrl& link) {
+void QtEngine::OnExternalLink(BrowserId id, const QUrl& link, bool from_frame) {
   // A window opened for the link alone (window.open of a mailto: link, a
   // link with target=_blank): the window that opened it asks.
   Browser* browser = FindBrowser(StandInAfterHandOff(id));
   if (!browser || !external_links_)
     return;
-  external_links_->Open(link, browser->page->url(),
+  external_links_->Open(link, browser->page->url(), from_frame,
                         browser->page->window_dialogs());
 }
 

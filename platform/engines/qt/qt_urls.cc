@@ -70,7 +70,9 @@ ExternalLink ExternalLinkKind(const QUrl& url) {
   // An address without a scheme is not a link for another program.
   if (scheme.isEmpty() || is_one_of(kShown))
     return ExternalLink::kShown;
-  if (is_one_of(kRefused))
+  // A scheme of one letter is a drive ("c:/windows/system32/..."): a local
+  // path, which no program should be handed as a link.
+  if (scheme.size() == 1 || is_one_of(kRefused))
     return ExternalLink::kRefuse;
   return is_one_of(kOpened) ? ExternalLink::kOpen : ExternalLink::kAsk;
 }

@@ -33,7 +33,8 @@ enum class ExternalLink {
   // Opened once the user agrees ("Open" in the question).
   kAsk,
   // Never handed on: schemes that browsers refuse to pass to the system,
-  // as they name local files or run code in other programs.
+  // as they name local files or run code in other programs, and drive
+  // letters ("c:/windows/...").
   kRefuse,
 };
 ExternalLink ExternalLinkKind(const QUrl& url);
