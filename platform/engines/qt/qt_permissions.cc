@@ -311,7 +311,6 @@ void PermissionRequests::Forget(BrowserId browser) {
   pages_.erase(it);
 }
 
-// static
 void PermissionRequests::ProbePage(QWebEnginePage* page,
                                    const QUrl& origin,
                                    PermissionKind kind,
@@ -330,8 +329,12 @@ void PermissionRequests::ProbePage(QWebEnginePage* page,
                    QJsonDocument(features).toJson(QJsonDocument::Compact)));
   // Whichever comes first, the answer or the time out, decides; the other
   // finds nothing to do.
-  auto pending =
-      std::make_shared<std::function<void(const Probe*)>>(std::move(done));
+  std::weak_ptr<char> alive = alive_;
+  auto pending = std::make_shared<std::function<void(const Probe*)>>(
+      [alive, done = std::move(done)](const Probe* probe) {
+        if (!alive.expired())
+          done(probe);
+      });
   QTimer::singleShot(kProbeTimeoutMs, page, [pending] {
     if (auto done = std::exchange(*pending, nullptr))
       done(nullptr);
@@ -369,6 +372,9 @@ void PermissionRequests::OnRequested(BrowserId browser,
   QPointer<QWebEnginePage> page = it->second.page;
   ProbePage(page, origin, request.asked.kind,
             [this, browser, page, request](const Probe* probe) mutable {
+              auto it = pages_.find(browser);
+              if (it == pages_.end() || !page || it->second.page != page)
+                return;  // The page went: nobody waits for the answer.
               if (!probe) {
                 // Nobody could tell where it came from: refused.
                 Reply(page, request, false);

@@ -48,6 +48,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "platform/core/engine.h"
@@ -124,10 +125,12 @@ class PermissionRequests {
   // Asks the top-level document of |page| about a request of |origin| for
   // |kind|; |done| gets the answer, or nothing when none came (the page
   // went, or it took too long).
-  static void ProbePage(QWebEnginePage* page,
-                        const QUrl& origin,
-                        cef_internal::PermissionKind kind,
-                        std::function<void(const Probe*)> done);
+  // |done| is not called once this object has gone (Qt calls a page's
+  // pending script callbacks when the page goes, which may be after).
+  void ProbePage(QWebEnginePage* page,
+                 const QUrl& origin,
+                 cef_internal::PermissionKind kind,
+                 std::function<void(const Probe*)> done);
   // The page's top-level document has said where |request| comes from.
   void OnProbed(cef_engine::BrowserId browser, const Request& request);
   // The page took back a request (Qt's cancel signal).
@@ -166,6 +169,8 @@ class PermissionRequests {
   std::function<TopLevelWindow*(cef_engine::BrowserId)> window_of_;
   cef_internal::PermissionAnswers answers_;
   std::map<cef_engine::BrowserId, Page> pages_;
+  // Expires with this object, for the callbacks that may outlive it.
+  std::shared_ptr<char> alive_ = std::make_shared<char>();
 };
 
 }  // namespace qt_engine
