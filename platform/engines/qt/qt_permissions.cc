@@ -20,8 +20,8 @@
 #include <memory>
 #include <utility>
 
-#include "platform/engines/qt/qt_notifications.h"
 #include "platform/engines/qt/qt_engine_page.h"
+#include "platform/engines/qt/qt_notifications.h"
 #include "platform/engines/qt/qt_top_level_window.h"
 
 namespace qt_engine {
