@@ -334,8 +334,9 @@ class PermissionTest(QuestionCase):
         self.close_and_expect_exit(run, [window["id"]])
 
     def test_the_question_is_whole_in_the_smallest_popup(self):
-        # A frame's question, the longest there is, in a popup of 100 by
-        # 100: the window grows to hold it, the question over its buttons.
+        # A frame's question, the longest there is (two origins, two
+        # devices), in a popup of 100 by 100: the window grows to hold it,
+        # the question over its buttons.
         other = self.session.another_server()
         run, page, window = self.open_page(env=FAKE_DEVICES)
         run.evaluate(page, "void window.open('frames.html?small', '', "
@@ -347,7 +348,8 @@ class PermissionTest(QuestionCase):
         wait_for(lambda: len(run.windows()) == 2, what="the popup's window")
         small = [w for w in run.windows() if w["id"] != window["id"]][0]
         self.assertLessEqual(small["width"], 160)
-        add = ("frame('call', %s, 'camera').then(n => results.push("
+        add = ("frame('call', %s, 'camera; microphone').then("
+               "n => results.push("
                "'loaded ' + n)), 0" % json.dumps(other.url("permissions.html")))
 
         def frame_loaded():
@@ -360,7 +362,7 @@ class PermissionTest(QuestionCase):
                 run.evaluate(popup, add)
             return state == "loaded"
         wait_for(frame_loaded, what="the frame in the popup")
-        run.evaluate(popup, "askIn('call', 'camera')")
+        run.evaluate(popup, "askIn('call', 'camera and microphone')")
         grown = wait_for(lambda: [w for w in run.windows()
                                   if w["id"] == small["id"] and
                                   w["width"] >= 180 and w["height"] >= 100],
@@ -381,7 +383,7 @@ class PermissionTest(QuestionCase):
             run.focus_and_keys(grown["id"], *ALLOW)
             time.sleep(0.5)
         self.assertEqual(wait_for(answered, what="the answer")[1],
-                         "call camera: allowed video")
+                         "call camera and microphone: allowed audio+video")
         self.close_and_expect_exit(run, [grown["id"], window["id"]])
 
 

@@ -193,6 +193,8 @@ class PermissionBar : public QFrame {
     // narrower, and the buttons go under it again.
     label_->setMinimumWidth(beside ? 0 : buttons_width_);
     QFrame::resizeEvent(event);
+    // Laid out anew first: the window grows from the loop.
+    QTimer::singleShot(0, this, [this] { GrowWindowToHold(); });
   }
 
   // QObject:
@@ -227,6 +229,23 @@ class PermissionBar : public QFrame {
       answered(answer);
     }
   }
+
+  // A window too low for the whole question (a popup of 100 by 100, a
+  // long origin in lines of a few words) grows to hold it and a strip of
+  // its page; the user may make it smaller again.
+  void GrowWindowToHold() {
+    QWidget* window = this->window();
+    if (window == this || !isVisible())
+      return;
+    const int needed = heightForWidth(width());
+    const int shown = height();
+    if (needed <= shown)
+      return;
+    window->resize(window->width(),
+                   window->height() + needed - shown + kPageStripHeight);
+  }
+
+  static constexpr int kPageStripHeight = 40;
 
   std::function<void(PermissionAnswer)> answered_;
   QBoxLayout* layout_;
