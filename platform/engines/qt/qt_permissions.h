@@ -17,7 +17,9 @@
 //   that the page cannot see or change: the iframe elements' policy
 //   (iframe.featurePolicy), through every frame the top-level document can
 //   reach. A frame deeper inside a frame of another origin cannot be
-//   reached, and is refused.
+//   reached, and is refused. Frames of one origin cannot be told apart:
+//   where the page allows one of them, the others' requests are asked
+//   about too (in the same words, and answered for all of them).
 // - Qt says nothing when the document that asked goes (no cancel signal
 //   on a reload, another address or a frame taken out): the question shown
 //   is checked every second against the document it came from (still
