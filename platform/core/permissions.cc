@@ -54,31 +54,66 @@ bool IsAskedPermission(PermissionKind kind) {
   return false;
 }
 
-std::u16string PermissionQuestion(std::string_view origin,
-                                  PermissionKind kind) {
-  std::u16string who = OriginForDisplay(origin);
-  if (who.empty())
-    who = u"This page";
-  return who + u" wants to " + WantsTo(kind);
+std::vector<std::string_view> PermissionPolicyFeatures(PermissionKind kind) {
+  switch (kind) {
+    case PermissionKind::kLocation:
+      return {"geolocation"};
+    case PermissionKind::kCamera:
+      return {"camera"};
+    case PermissionKind::kMicrophone:
+      return {"microphone"};
+    case PermissionKind::kCameraAndMicrophone:
+      return {"camera", "microphone"};
+    case PermissionKind::kScreenCapture:
+      return {"display-capture"};
+    // Notifications are no policy's to give: browsers refuse them to
+    // frames of other origins outright.
+    case PermissionKind::kNotifications:
+    case PermissionKind::kPointerLock:
+    case PermissionKind::kClipboardRead:
+    case PermissionKind::kOther:
+      break;
+  }
+  return {};
 }
 
-PermissionDecision PermissionAnswers::Decide(std::string_view origin,
-                                             PermissionKind kind,
+std::u16string PermissionQuestion(const PermissionRequest& request) {
+  std::u16string who = OriginForDisplay(request.origin);
+  if (who.empty())
+    who = u"This page";
+  const std::string top = OriginKey(request.top_level);
+  if (!top.empty() && top != OriginKey(request.origin)) {
+    // The user knows the window by its page; the frame's origin alone
+    // would not say where the request came from.
+    who += u" (embedded in " + OriginForDisplay(request.top_level) + u")";
+  }
+  return who + u" wants to " + WantsTo(request.kind);
+}
+
+PermissionDecision PermissionAnswers::Decide(const PermissionRequest& request,
                                              bool available) const {
-  if (!IsAskedPermission(kind) || !available)
+  if (!IsAskedPermission(request.kind) || !available)
     return PermissionDecision::kBlock;
-  const std::string key = OriginKey(origin);
+  const std::string key = OriginKey(request.origin);
+  const std::string top = OriginKey(request.top_level);
   // A page without an origin of its own cannot be told apart from any
   // other: it is never asked about.
-  if (key.empty())
+  if (key.empty() || top.empty())
+    return PermissionDecision::kBlock;
+  // A third party's frame asks only what the page lets it, and is never
+  // asked about notifications: a hundred frames of ads would otherwise
+  // put a hundred questions to the user over the page's own.
+  if (!request.allowed_by_policy)
+    return PermissionDecision::kBlock;
+  if (key != top && request.kind == PermissionKind::kNotifications)
     return PermissionDecision::kBlock;
   auto answer_for = [&](PermissionKind one) -> std::optional<PermissionAnswer> {
-    auto it = answers_.find({key, one});
+    auto it = answers_.find({key, top, one});
     if (it == answers_.end())
       return std::nullopt;
     return it->second;
   };
-  if (kind == PermissionKind::kCameraAndMicrophone) {
+  if (request.kind == PermissionKind::kCameraAndMicrophone) {
     const auto camera = answer_for(PermissionKind::kCamera);
     const auto microphone = answer_for(PermissionKind::kMicrophone);
     if (camera == PermissionAnswer::kBlock ||
@@ -89,25 +124,25 @@ PermissionDecision PermissionAnswers::Decide(std::string_view origin,
       return PermissionDecision::kAllow;
     return PermissionDecision::kAsk;
   }
-  const auto answer = answer_for(kind);
+  const auto answer = answer_for(request.kind);
   if (!answer)
     return PermissionDecision::kAsk;
   return *answer == PermissionAnswer::kAllow ? PermissionDecision::kAllow
                                              : PermissionDecision::kBlock;
 }
 
-void PermissionAnswers::Remember(std::string_view origin,
-                                 PermissionKind kind,
+void PermissionAnswers::Remember(const PermissionRequest& request,
                                  PermissionAnswer answer) {
-  const std::string key = OriginKey(origin);
-  if (key.empty() || !IsAskedPermission(kind))
+  const std::string key = OriginKey(request.origin);
+  const std::string top = OriginKey(request.top_level);
+  if (key.empty() || top.empty() || !IsAskedPermission(request.kind))
     return;
-  if (kind == PermissionKind::kCameraAndMicrophone) {
-    answers_[{key, PermissionKind::kCamera}] = answer;
-    answers_[{key, PermissionKind::kMicrophone}] = answer;
+  if (request.kind == PermissionKind::kCameraAndMicrophone) {
+    answers_[{key, top, PermissionKind::kCamera}] = answer;
+    answers_[{key, top, PermissionKind::kMicrophone}] = answer;
     return;
   }
-  answers_[{key, kind}] = answer;
+  answers_[{key, top, request.kind}] = answer;
 }
 
 }  // namespace cef_internal

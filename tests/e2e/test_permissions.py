@@ -9,18 +9,29 @@ one raises the page's window.
 
 The bar's presence is read off the page: it takes its height from the
 page's viewport. Camera and microphone come from Chromium's fake capture
-devices; without them the machine has none."""
+devices; without them the machine has none. The bar takes no access keys:
+F6 takes the keys to it (to Block), Shift+Tab goes to Allow, Enter
+answers, Esc blocks.
 
+Frames of other sites are served on other ports and addresses
+(localhost, 127.0.0.2): a frame asks only what the page allows it, and
+its answers hold inside that page only."""
+
+import json
 import os
 import signal
 import subprocess
+import time
 
 import e2e_support
-from e2e_support import wait_for
+from e2e_support import ENGINE, wait_for
 
 FAKE_DEVICES = {"QTWEBENGINE_CHROMIUM_FLAGS":
                 "--use-fake-device-for-media-stream"}
 NOTIFICATION_DAEMON = "/usr/lib/notification-daemon/notification-daemon"
+# The keys that answer the question shown.
+ALLOW = ("F6", "shift+Tab", "Return")
+BLOCK = ("F6", "Return")
 
 # What the page hears for each kind the user is asked about, allowed and
 # blocked. Location: the bus has no location service, so an allowed page
@@ -92,11 +103,8 @@ class PrivateBus:
             process.wait()
 
 
-@e2e_support.engines("qt", instead="Chromium asks with its own permission "
-                     "prompts, not the shell's permission bar, and takes its "
-                     "fake devices from its own switches, not "
-                     "QTWEBENGINE_CHROMIUM_FLAGS")
-class PermissionTest(e2e_support.ShellTestCase):
+class QuestionCase(e2e_support.ShellTestCase):
+    """What the tests of permission questions share (no tests itself)."""
 
     def open_page(self, *switches, env=None, path="permissions.html"):
         run = self.start("--url=" + self.session.server.url(path), *switches,
@@ -137,16 +145,16 @@ class PermissionTest(e2e_support.ShellTestCase):
         self.assertTrue(results[count].startswith(what + ": "), results)
         return results[count].split(": ", 1)[1]
 
-    def answer_bar(self, run, page, window, key, screenshot=None):
-        """Answers the question shown with its access key. The bar takes
-        keys only once it has been seen for a moment: pressed until it
-        goes."""
+    def answer_bar(self, run, page, window, keys, screenshot=None):
+        """Answers the question shown with |keys| (ALLOW or BLOCK). The bar
+        takes keys only once it has been seen for a moment: pressed until
+        it goes."""
         wait_for(lambda: self.bar_shown(run, page), what="the question")
         if screenshot:
             run.screenshot(screenshot)
 
         def press():
-            run.focus_and_keys(window["id"], key)
+            run.focus_and_keys(window["id"], *keys)
             try:
                 wait_for(lambda: not self.bar_shown(run, page), 1)
                 return True
@@ -154,11 +162,19 @@ class PermissionTest(e2e_support.ShellTestCase):
                 return False
         wait_for(press, 10, interval=0, what="the question to go")
 
+
+
+@e2e_support.engines("qt", instead="Chromium asks with its own permission "
+                     "prompts, not the shell's permission bar, and takes its "
+                     "fake devices from its own switches, not "
+                     "QTWEBENGINE_CHROMIUM_FLAGS")
+class PermissionTest(QuestionCase):
+
     def test_each_kind_is_asked_and_the_answer_holds_for_the_run(self):
         bus, _ = self.with_bus(service=True)
         env = dict(bus.env, **FAKE_DEVICES)
-        for switches, key, index in [(("--use-views",), "alt+a", 1),
-                                     ((), "alt+b", 2)]:
+        for switches, key, index in [(("--use-views",), ALLOW, 1),
+                                     ((), BLOCK, 2)]:
             run, page, window = self.open_page(*switches, env=env)
             answers = {}
             for row in ASKED:
@@ -231,7 +247,7 @@ class PermissionTest(e2e_support.ShellTestCase):
         bus, calls = self.with_bus(service=True)
         run, page, window = self.open_page("--use-views", env=bus.env)
         count = self.ask(run, page, "notifications")
-        self.answer_bar(run, page, window, "alt+a")
+        self.answer_bar(run, page, window, ALLOW)
         self.assertEqual(self.heard(run, page, count, "notifications"),
                          "granted")
 
@@ -294,10 +310,295 @@ class PermissionTest(e2e_support.ShellTestCase):
                  what="the question to go")
         # The next document's request is not held behind the one that went.
         count = self.ask(run, page, "camera")
-        self.answer_bar(run, page, window, "alt+a")
+        self.answer_bar(run, page, window, ALLOW)
         self.assertEqual(self.heard(run, page, count, "camera"),
                          "allowed video")
         self.close_and_expect_exit(run, [window["id"]])
+
+    def test_no_key_a_page_can_name_answers_the_question(self):
+        # The page asks its user to press Alt+A, Alt+B, Enter or Space
+        # (its own shortcuts): none of them answers the question.
+        run, page, window = self.open_page(env=FAKE_DEVICES)
+        count = self.ask(run, page, "camera")
+        wait_for(lambda: self.bar_shown(run, page), what="the question")
+        time.sleep(1)  # Past the moment the bar takes no keys.
+        run.focus_and_keys(window["id"], "alt+a", "alt+b", "Return", "space",
+                           "Escape")
+        time.sleep(1)
+        self.assertTrue(self.bar_shown(run, page))
+        self.assertEqual(len(self.results(run, page)), count)
+        # F6 then Esc: blocked.
+        self.answer_bar(run, page, window, ("F6", "Escape"))
+        self.assertEqual(self.heard(run, page, count, "camera"),
+                         "NotAllowedError")
+        self.close_and_expect_exit(run, [window["id"]])
+
+    def test_the_question_is_whole_in_the_smallest_popup(self):
+        # A frame's question, the longest there is (two origins, two
+        # devices), in a popup of 100 by 100: the window grows to hold it,
+        # the question over its buttons.
+        other = self.session.another_server()
+        run, page, window = self.open_page(env=FAKE_DEVICES)
+        run.evaluate(page, "void window.open('frames.html?small', '', "
+                     "'width=100,height=100')")
+        popup = run.devtools_page(lambda url: url.endswith("?small"),
+                                  what="the small popup")
+        wait_for(lambda: run.evaluate(popup, "document.readyState") ==
+                 "complete", what="the popup's page")
+        wait_for(lambda: len(run.windows()) == 2, what="the popup's window")
+        small = [w for w in run.windows() if w["id"] != window["id"]][0]
+        self.assertLessEqual(small["width"], 160)
+        add = ("frame('call', %s, 'camera; microphone').then("
+               "n => results.push("
+               "'loaded ' + n)), 0" % json.dumps(other.url("permissions.html")))
+
+        def frame_loaded():
+            # (Added again if a script run as the popup's first document
+            # gave way to its page went with that document.)
+            state = run.evaluate(
+                popup, "results.length ? 'loaded' : "
+                "document.getElementsByName('call').length ? 'coming' : ''")
+            if not state:
+                run.evaluate(popup, add)
+            return state == "loaded"
+        wait_for(frame_loaded, what="the frame in the popup")
+        run.evaluate(popup, "askIn('call', 'camera and microphone')")
+        grown = wait_for(lambda: [w for w in run.windows()
+                                  if w["id"] == small["id"] and
+                                  w["width"] >= 180 and w["height"] >= 100],
+                         10, what="the popup to grow")[0]
+        time.sleep(1)
+        run.screenshot("question-in-small-popup")
+        # Narrow as it is, the window holds the question in lines of text
+        # over a row of buttons: not one line's height, cut.
+        grown = [w for w in run.windows() if w["id"] == small["id"]][0]
+        self.assertLessEqual(grown["width"], 320)
+        bar = grown["height"] - run.evaluate(popup, "innerHeight")
+        self.assertGreaterEqual(bar, 60)
+
+        def answered():
+            results = run.evaluate(popup, "results")
+            if len(results) > 1:
+                return results
+            run.focus_and_keys(grown["id"], *ALLOW)
+            time.sleep(0.5)
+        self.assertEqual(wait_for(answered, what="the answer")[1],
+                         "call camera and microphone: allowed audio+video")
+        self.close_and_expect_exit(run, [grown["id"], window["id"]])
+
+
+class FramesCase(QuestionCase):
+    """Frames of other sites inside the page (frames.html), each a
+    permissions.html that asks what it is told to (no tests itself)."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.other_port = cls.session.another_server()
+        cls.other_site = cls.session.another_server("127.0.0.2")
+
+    def open_frames(self, env, top=None):
+        top = top or self.session.server.url("frames.html")
+        # Capture devices for Chromium, which otherwise says there are none
+        # before it looks at the policy.
+        switches = (["--use-fake-device-for-media-stream"]
+                    if ENGINE == "chromium" else [])
+        run = self.start("--url=" + top, *switches, devtools=True, env=env)
+        page = run.wait_page(lambda url: "frames" in url)
+        window = run.wait_windows(1)[0]
+        self.full_height = window["height"]
+        wait_for(lambda: not self.bar_shown(run, page), 10,
+                 what="the page to fill its window")
+        return run, page, window
+
+    def add_frame(self, run, page, name, address, allow=None):
+        count = len(self.results(run, page))
+        run.evaluate(page, "frame(%s, %s, %s).then(n => results.push("
+                     "'loaded ' + n)), 0" % (json.dumps(name),
+                                             json.dumps(address),
+                                             json.dumps(allow)))
+        wait_for(lambda: "loaded " + name in self.results(run, page)[count:],
+                 what="the frame " + name)
+
+    def ask_in(self, run, page, name, what):
+        count = len(self.results(run, page))
+        run.evaluate(page, "askIn(%s, %s)" % (json.dumps(name),
+                                              json.dumps(what)))
+        return count
+
+    def heard_in(self, run, page, count, name, what):
+        prefix = "%s %s: " % (name, what)
+        found = wait_for(lambda: [r for r in self.results(run, page)[count:]
+                                  if r.startswith(prefix)],
+                         what="the answer to %s in %s" % (what, name))
+        return found[0][len(prefix):]
+
+    def refused_unasked(self, run, page):
+        """A page full of third parties' frames, none allowed anything by
+        the page: each request of each is refused at once, and nothing is
+        asked."""
+        third_party = self.session.server.url("permissions.html",
+                                              host="localhost")
+        names = ["ad%d" % i for i in range(12)]
+        for name in names:
+            self.add_frame(run, page, name, third_party)
+        for what, refused in [("camera", "NotAllowedError"),
+                              ("microphone", "NotAllowedError"),
+                              ("notifications", "denied")]:
+            with self.subTest(what):
+                counts = {name: self.ask_in(run, page, name, what)
+                          for name in names}
+                for name in names:
+                    self.assertEqual(
+                        self.heard_in(run, page, counts[name], name, what),
+                        refused)
+                if ENGINE == "qt":
+                    self.assertFalse(self.bar_shown(run, page))
+
+
+class FrameRefusalTest(FramesCase):
+    """What every engine refuses a third party's frame without asking."""
+
+    def test_third_party_frames_are_refused_unasked(self):
+        run, page, window = self.open_frames(FAKE_DEVICES)
+        self.refused_unasked(run, page)
+        self.close_and_expect_exit(run, [window["id"]])
+
+
+@e2e_support.engines("qt", instead="Chromium asks with its own permission "
+                     "prompts, not the shell's permission bar, and takes its "
+                     "fake devices from its own switches, not "
+                     "QTWEBENGINE_CHROMIUM_FLAGS")
+class FramePermissionTest(FramesCase):
+    """What a frame is asked, and where its answers hold."""
+
+    def test_third_party_frames_ask_only_what_the_page_allows_them(self):
+        bus, _ = self.with_bus(service=True)
+        run, page, window = self.open_frames(dict(bus.env, **FAKE_DEVICES))
+        self.refused_unasked(run, page)
+        # A frame of another origin that the page allows the camera
+        # (allow="camera") is asked about, as is the page's own.
+        allowed = self.other_port.url("permissions.html")
+        self.add_frame(run, page, "call", allowed, "camera")
+        count = self.ask_in(run, page, "call", "camera")
+        self.answer_bar(run, page, window, ALLOW, "question-of-a-frame")
+        self.assertEqual(self.heard_in(run, page, count, "call", "camera"),
+                         "allowed video")
+        # ... but not its notifications, which no policy gives a frame.
+        count = self.ask_in(run, page, "call", "notifications")
+        self.assertEqual(
+            self.heard_in(run, page, count, "call", "notifications"),
+            "denied")
+        self.assertFalse(self.bar_shown(run, page))
+
+        # Its answer holds there, and only there: the same frame inside
+        # another site's page is asked again.
+        count = self.ask_in(run, page, "call", "camera")
+        self.assertEqual(self.heard_in(run, page, count, "call", "camera"),
+                         "allowed video")
+        run.evaluate(page, "location.href = %s" % json.dumps(
+            self.other_site.url("frames.html")))
+        page = run.wait_page(lambda url: url.startswith(
+            "http://127.0.0.2:"), what="the other site's page")
+        self.add_frame(run, page, "call", allowed, "camera")
+        count = self.ask_in(run, page, "call", "camera")
+        self.answer_bar(run, page, window, BLOCK)
+        self.assertEqual(self.heard_in(run, page, count, "call", "camera"),
+                         "NotAllowedError")
+        self.close_and_expect_exit(run, [window["id"]])
+
+    def test_the_question_of_a_frame_that_went_is_taken_down(self):
+        run, page, window = self.open_frames(FAKE_DEVICES)
+        allowed = self.other_port.url("permissions.html")
+        self.add_frame(run, page, "call", allowed, "camera")
+        self.ask_in(run, page, "call", "camera")
+        wait_for(lambda: self.bar_shown(run, page), what="the question")
+        run.evaluate(page, "removeFrame('call')")
+        wait_for(lambda: not self.bar_shown(run, page), 10,
+                 what="the question to go with its frame")
+        # It decided nothing: the frame, back, is asked again.
+        self.add_frame(run, page, "again", allowed, "camera")
+        count = self.ask_in(run, page, "again", "camera")
+        self.answer_bar(run, page, window, ALLOW)
+        self.assertEqual(self.heard_in(run, page, count, "again", "camera"),
+                         "allowed video")
+        self.close_and_expect_exit(run, [window["id"]])
+
+
+class ClipboardTest(e2e_support.ShellTestCase):
+    """A page writes to the clipboard only in answer to the user's click or
+    key (clipboard.html: a button over the page that copies), whichever
+    way it copies; what the user copied is never replaced behind their
+    back."""
+
+    USERS = "DE89 3704 0044 0532 0130 00"
+
+    def clipboard(self):
+        return subprocess.run(
+            ["xclip", "-display", self.session.display, "-o", "-selection",
+             "clipboard"], capture_output=True, text=True, timeout=10).stdout
+
+    def user_copies(self):
+        """What the user copied in another program, held by xclip."""
+        copier = subprocess.Popen(
+            ["xclip", "-display", self.session.display, "-i", "-selection",
+             "clipboard", "-quiet"], stdin=subprocess.PIPE,
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(lambda: (copier.kill(), copier.wait()))
+        copier.stdin.write(self.USERS.encode())
+        copier.stdin.close()
+        wait_for(lambda: self.clipboard() == self.USERS, 10,
+                 what="the user's copy on the clipboard")
+
+    def copy_unasked(self, run, page, how):
+        """The page copies |how| from a timer. The Qt engine refuses it;
+        Chromium refuses execCommand and asks its own question about the
+        clipboard for writeText, which nobody answers here."""
+        run.evaluate(page, "how = %r; results = []; copyLater(0)" % how)
+        if ENGINE == "qt" or how == "exec":
+            wait_for(lambda: run.evaluate(page, "results.length"),
+                     what="the timer's copy")
+        else:
+            time.sleep(2)
+
+    def test_only_the_users_click_or_key_lets_a_page_copy(self):
+        run = self.start("--url=" + self.session.server.url(
+            "clipboard.html"), devtools=True)
+        page = run.wait_page(lambda url: "clipboard" in url)
+        window = run.wait_windows(1)[0]
+        # The page has the keys, but nobody clicked: a timer's copy is
+        # refused, whichever way it copies.
+        run.focus_and_keys(window["id"])
+        wait_for(lambda: run.evaluate(page, "document.hasFocus()"), 10,
+                 what="the page to have the keys")
+        for how in ("exec", "write"):
+            with self.subTest(how):
+                self.user_copies()
+                self.copy_unasked(run, page, how)
+                self.assertEqual(self.clipboard(), self.USERS)
+        # The user clicks Copy: written.
+        for how in ("exec", "write"):
+            with self.subTest(how, clicked=True):
+                self.user_copies()
+                run.evaluate(page, "how = %r; results = []" % how)
+                # (Where Chromium's own question about the clipboard is not.)
+                run.click(window, dx=window["width"] // 2,
+                          dy=window["height"] // 2)
+                wait_for(lambda: run.evaluate(page, "results.length"),
+                         what="the click's copy")
+                self.assertEqual(self.clipboard(),
+                                 "Copied by the page (%s click)" % how)
+        # Behind another window, long after the click: refused too.
+        run.evaluate(page, "void window.open('title.html', 'other')")
+        other = run.window_named(lambda name: name == "Start")
+        run.focus_and_keys(other["id"])
+        time.sleep(5)  # Past the click's moment.
+        for how in ("exec", "write"):
+            with self.subTest(how, behind=True):
+                self.user_copies()
+                self.copy_unasked(run, page, how)
+                self.assertEqual(self.clipboard(), self.USERS)
+        self.close_and_expect_exit(run, [other["id"], window["id"]])
 
 
 if __name__ == "__main__":

@@ -24,6 +24,7 @@
 #include "platform/core/page_texts.h"
 #include "platform/core/window_placement.h"
 #include "platform/engines/qt/qt_blocked_close.h"
+#include "platform/engines/qt/qt_clipboard.h"
 #include "platform/engines/qt/qt_external_links.h"
 #include "platform/engines/qt/qt_notifications.h"
 #include "platform/engines/qt/qt_permissions.h"
@@ -205,11 +206,8 @@ void QtEngine::MakeProfile(const std::string& cache_path) {
   // engine shows it (OnFullScreenRequested), as browsers do.
   profile_->settings()->setAttribute(
       QWebEngineSettings::FullScreenSupportEnabled, true);
-  // A page's "Copy" (navigator.clipboard.writeText) works as in browsers,
-  // without asking; reading the clipboard needs JavascriptCanPaste, which
-  // would open it to every page at once, and stays off.
-  profile_->settings()->setAttribute(
-      QWebEngineSettings::JavascriptCanAccessClipboard, true);
+  // A page writes to the clipboard in answer to the user's input only.
+  ApplyClipboardRules(profile_);
 }
 
 void QtEngine::MakeServices() {

@@ -230,12 +230,14 @@ class _Handler(http.server.SimpleHTTPRequestHandler):
 
 
 class Server:
-    """The test pages on 127.0.0.1, on a port of their own."""
+    """The test pages on |host| (127.0.0.1, or another address of the
+    loopback network, 127.0.0.2...: another site), on a port of their
+    own."""
 
-    def __init__(self):
+    def __init__(self, host="127.0.0.1"):
+        self.host = host
         handler = functools.partial(_Handler, directory=PAGES)
-        self._httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0),
-                                                      handler)
+        self._httpd = http.server.ThreadingHTTPServer((host, 0), handler)
         self._httpd.stopping = threading.Event()
         self._httpd.polls = []
         self._httpd.lock = threading.Lock()
@@ -245,8 +247,11 @@ class Server:
                                         daemon=True)
         self._thread.start()
 
-    def url(self, path):
-        return "http://127.0.0.1:%d/%s" % (self.port, path.lstrip("/"))
+    def url(self, path, host=None):
+        """The address of |path|; |host| names the server another way
+        ("localhost": another site on the same port)."""
+        return "http://%s:%d/%s" % (host or self.host, self.port,
+                                    path.lstrip("/"))
 
     def polls_in(self, seconds):
         """How many /heartbeat requests arrive in the next |seconds|: a
@@ -561,6 +566,7 @@ class Session:
         self._runs = 0
         self._xvfb = None
         self.server = None
+        self._other_servers = []
         try:
             self._prepare_user()
             self._xvfb, self.display = start_xvfb()
@@ -568,6 +574,14 @@ class Session:
         except BaseException:
             self.close()
             raise
+
+    def another_server(self, host="127.0.0.1"):
+        """One more server of the test pages, on |host| and a port of its
+        own: pages of other origins (and, on another address, sites) than
+        self.server's. Stopped with the session."""
+        server = Server(host)
+        self._other_servers.append(server)
+        return server
 
     def next_run_number(self):
         self._runs += 1
@@ -784,6 +798,8 @@ class Session:
 
     def close(self):
         self.kill_processes()
+        for server in self._other_servers:
+            server.stop()
         if self.server:
             self.server.stop()
         if self._xvfb:
