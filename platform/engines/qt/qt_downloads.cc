@@ -54,7 +54,7 @@ cef_internal::DownloadFiles Files() {
 
 }  // namespace
 
-DownloadManager::DownloadManager(
+Downloads::Downloads(
     cef_engine::EngineObserver* observer,
     std::function<BrowserId(const QObject*)> browser_of_page,
     std::function<WindowDialogs*(BrowserId)> dialogs_of)
@@ -66,7 +66,7 @@ DownloadManager::DownloadManager(
   posix_engine::RunFolder::RemoveLeftovers(kPartialDownloads);
 }
 
-DownloadManager::~DownloadManager() {
+Downloads::~Downloads() {
   const auto copying =
       std::count_if(placing_.begin(), placing_.end(),
                     [](const auto& placing) { return !placing.second->done; });
@@ -88,7 +88,7 @@ DownloadManager::~DownloadManager() {
   downloads_.clear();
 }
 
-void DownloadManager::OnRequested(QWebEngineDownloadRequest* item) {
+void Downloads::OnRequested(QWebEngineDownloadRequest* item) {
   const DownloadId id = item->id();
   const BrowserId browser = browser_of_page_(item->page());
   if (browser == 0 || downloads_.count(id)) {
@@ -147,7 +147,7 @@ void DownloadManager::OnRequested(QWebEngineDownloadRequest* item) {
   observer_->OnDownloadRequested(browser, id, download.info);
 }
 
-void DownloadManager::Continue(DownloadId id,
+void Downloads::Continue(DownloadId id,
                                const std::string& path,
                                bool show_dialog) {
   Download* download = Find(id);
@@ -176,7 +176,7 @@ void DownloadManager::Continue(DownloadId id,
                      });
 }
 
-void DownloadManager::Cancel(DownloadId id) {
+void Downloads::Cancel(DownloadId id) {
   if (auto placing = placing_.find(id); placing != placing_.end()) {
     placing->second->stop = true;
     return;
@@ -184,17 +184,17 @@ void DownloadManager::Cancel(DownloadId id) {
   Finish(id, State::kCanceled);
 }
 
-void DownloadManager::Pause(DownloadId id) {
+void Downloads::Pause(DownloadId id) {
   if (Download* download = Find(id); download && download->item)
     download->item->pause();
 }
 
-void DownloadManager::Resume(DownloadId id) {
+void Downloads::Resume(DownloadId id) {
   if (Download* download = Find(id); download && download->item)
     download->item->resume();
 }
 
-void DownloadManager::KeepDialogSettingsPrivate() {
+void Downloads::KeepDialogSettingsPrivate() {
   std::string error;
   const std::string& folder = partial_folder_.Claim(&error);
   if (folder.empty())
@@ -208,12 +208,12 @@ void DownloadManager::KeepDialogSettingsPrivate() {
   QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings);
 }
 
-DownloadManager::Download* DownloadManager::Find(DownloadId id) {
+Downloads::Download* Downloads::Find(DownloadId id) {
   auto it = downloads_.find(id);
   return it == downloads_.end() ? nullptr : &it->second;
 }
 
-void DownloadManager::OnStateChanged(DownloadId id) {
+void Downloads::OnStateChanged(DownloadId id) {
   Download* download = Find(id);
   if (!download || !download->item)
     return;
@@ -244,7 +244,7 @@ void DownloadManager::OnStateChanged(DownloadId id) {
 }
 
 // static
-cef_engine::DownloadInfo DownloadManager::Snapshot(Download& download,
+cef_engine::DownloadInfo Downloads::Snapshot(Download& download,
                                                    State state) {
   cef_engine::DownloadInfo& info = download.info;
   if (download.item) {
@@ -258,7 +258,7 @@ cef_engine::DownloadInfo DownloadManager::Snapshot(Download& download,
   return info;
 }
 
-void DownloadManager::Report(DownloadId id) {
+void Downloads::Report(DownloadId id) {
   Download* download = Find(id);
   if (download && download->answered && observer_) {
     observer_->OnDownloadUpdated(download->browser, id,
@@ -266,7 +266,7 @@ void DownloadManager::Report(DownloadId id) {
   }
 }
 
-void DownloadManager::Finish(DownloadId id, State state) {
+void Downloads::Finish(DownloadId id, State state) {
   auto it = downloads_.find(id);
   if (it == downloads_.end())
     return;
@@ -295,7 +295,7 @@ void DownloadManager::Finish(DownloadId id, State state) {
   ScheduleNextDialog();
 }
 
-void DownloadManager::PlaceIfReady(DownloadId id) {
+void Downloads::PlaceIfReady(DownloadId id) {
   Download* download = Find(id);
   if (!download || !download->data_complete || download->target.isEmpty() ||
       placing_.count(id)) {
@@ -320,7 +320,7 @@ void DownloadManager::PlaceIfReady(DownloadId id) {
   placing_.emplace(id, std::move(placing));
 }
 
-void DownloadManager::OnPlaced(DownloadId id, const PlaceResult& result) {
+void Downloads::OnPlaced(DownloadId id, const PlaceResult& result) {
   if (auto placing = placing_.find(id); placing != placing_.end()) {
     placing->second->thread.join();
     placing_.erase(placing);
@@ -342,7 +342,7 @@ void DownloadManager::OnPlaced(DownloadId id, const PlaceResult& result) {
   Finish(id, State::kComplete);
 }
 
-void DownloadManager::ScheduleNextDialog() {
+void Downloads::ScheduleNextDialog() {
   if (next_dialog_scheduled_)
     return;
   next_dialog_scheduled_ = true;
@@ -353,7 +353,7 @@ void DownloadManager::ScheduleNextDialog() {
   });
 }
 
-void DownloadManager::ShowNextDialog() {
+void Downloads::ShowNextDialog() {
   if (dialog_)
     return;
   while (!asking_.empty()) {
@@ -392,7 +392,7 @@ void DownloadManager::ShowNextDialog() {
   }
 }
 
-void DownloadManager::ShowDialog(QDialog* dialog, DownloadId id) {
+void Downloads::ShowDialog(QDialog* dialog, DownloadId id) {
   dialog_ = dialog;
   dialog_download_ = id;
   // Gone with its window, unanswered: the download goes too.
@@ -405,12 +405,12 @@ void DownloadManager::ShowDialog(QDialog* dialog, DownloadId id) {
   Show(dialog, download ? download->browser : 0);
 }
 
-QWidget* DownloadManager::WindowOf(BrowserId browser) {
+QWidget* Downloads::WindowOf(BrowserId browser) {
   WindowDialogs* dialogs = dialogs_of_(browser);
   return dialogs ? dialogs->window() : nullptr;
 }
 
-void DownloadManager::Show(QDialog* dialog, BrowserId browser) {
+void Downloads::Show(QDialog* dialog, BrowserId browser) {
   // Not modal: its window keeps its close button, which dismisses it, and
   // the other windows go on as before.
   if (WindowDialogs* dialogs = dialogs_of_(browser)) {
@@ -424,7 +424,7 @@ void DownloadManager::Show(QDialog* dialog, BrowserId browser) {
   dialog->activateWindow();
 }
 
-bool DownloadManager::ReleaseDialog(const QDialog* dialog) {
+bool Downloads::ReleaseDialog(const QDialog* dialog) {
   if (!dialog || dialog_ != dialog)
     return false;
   dialog_ = nullptr;
@@ -432,7 +432,7 @@ bool DownloadManager::ReleaseDialog(const QDialog* dialog) {
   return true;
 }
 
-void DownloadManager::OnDialogDone(DownloadId id, const QString& chosen) {
+void Downloads::OnDialogDone(DownloadId id, const QString& chosen) {
   if (!Find(id))
     return;
   if (chosen.isEmpty()) {
@@ -445,7 +445,7 @@ void DownloadManager::OnDialogDone(DownloadId id, const QString& chosen) {
   }
 }
 
-void DownloadManager::AskToReplace(DownloadId id, const QString& chosen) {
+void Downloads::AskToReplace(DownloadId id, const QString& chosen) {
   Download* download = Find(id);
   QMessageBox* box = NewReplaceQuestion(chosen, WindowOf(download->browser));
   QObject::connect(box, &QMessageBox::finished, context_.get(),
@@ -467,7 +467,7 @@ void DownloadManager::AskToReplace(DownloadId id, const QString& chosen) {
   ShowDialog(box, id);
 }
 
-void DownloadManager::SetTarget(DownloadId id,
+void Downloads::SetTarget(DownloadId id,
                                 const QString& target,
                                 bool may_replace) {
   Download* download = Find(id);
@@ -479,12 +479,12 @@ void DownloadManager::SetTarget(DownloadId id,
   PlaceIfReady(id);
 }
 
-void DownloadManager::AskAgain(DownloadId id) {
+void Downloads::AskAgain(DownloadId id) {
   asking_.push_front(id);
   ScheduleNextDialog();
 }
 
-void DownloadManager::ReportPlacingFailed(DownloadId id,
+void Downloads::ReportPlacingFailed(DownloadId id,
                                           const QString& reason) {
   Download* download = Find(id);
   if (!download)

@@ -41,22 +41,22 @@ namespace qt_engine {
 
 class WindowDialogs;
 
-class DownloadManager {
+class Downloads {
  public:
   // |browser_of_page| names the browser that shows a page (0: none of
   // ours); |dialogs_of| the dialogs of the window that shows a browser
   // (null: none), through which every dialog of a download is shown.
   // Removes what earlier runs that were killed left behind.
-  DownloadManager(
+  Downloads(
       cef_engine::EngineObserver* observer,
       std::function<cef_engine::BrowserId(const QObject*)> browser_of_page,
       std::function<WindowDialogs*(cef_engine::BrowserId)> dialogs_of);
-  DownloadManager(const DownloadManager&) = delete;
-  DownloadManager& operator=(const DownloadManager&) = delete;
+  Downloads(const Downloads&) = delete;
+  Downloads& operator=(const Downloads&) = delete;
   // Cancels every download without further reports and removes the
   // private folder. A file that is being copied to its place is finished
   // first: the user chose that place for it.
-  ~DownloadManager();
+  ~Downloads();
 
   // A page asked for a download (the profile's downloadRequested): starts
   // it into the private folder and tells the observer.

@@ -211,7 +211,7 @@ void QtEngine::MakeProfile(const std::string& cache_path) {
 }
 
 void QtEngine::MakeServices() {
-  downloads_ = std::make_unique<DownloadManager>(
+  downloads_ = std::make_unique<Downloads>(
       observer_,
       // A download that a link opened in a new window (target=_blank) is
       // that of the window with the link: the new one would stay empty.

@@ -30,7 +30,7 @@
 //   into a private folder of the process and reports it; the framework
 //   answers when it likes, the save dialog opens without a nested loop
 //   (one at a time; the others wait their turn), and the finished file is
-//   then moved to its place (DownloadManager). Progress is reported once
+//   then moved to its place (Downloads). Progress is reported once
 //   the framework has answered; the download is complete for the program
 //   only when the file is at its place. Closing a window cancels its save
 //   dialogs and the downloads that wait for them; a download the user has
@@ -245,7 +245,7 @@ class QtEngine : public cef_engine::Engine {
   std::map<cef_engine::WindowId, Window> windows_;
   std::map<cef_engine::BrowserId, Browser> browsers_;
   // Made by Initialize, ended by Shutdown.
-  std::unique_ptr<DownloadManager> downloads_;
+  std::unique_ptr<Downloads> downloads_;
   std::unique_ptr<PrintManager> print_;
   // Made by Initialize, ended by Shutdown before the profile.
   std::unique_ptr<DesktopNotifications> notifications_;
