@@ -1398,6 +1398,11 @@ def case_leftovers(checks, wine, build):
     unlocked = os.path.join(temp, "varnholt-99996-1")
     os.makedirs(os.path.join(unlocked, "EBWebView"))
     open(os.path.join(unlocked, "EBWebView", "Cookies"), "w").close()
+    # Nested as deep as a Windows path allows (a cache can nest deeply):
+    # more than the image's stack would hold for a removal by recursion.
+    deep = os.path.join(unlocked, "EBWebView", *["d"] * 90)
+    os.makedirs(deep)
+    open(os.path.join(deep, "leaf"), "w").close()
     other = os.path.join(temp, "varnholt-notes")
     os.makedirs(other)
     open(os.path.join(other, "keep.txt"), "w").close()
@@ -1409,7 +1414,7 @@ def case_leftovers(checks, wine, build):
                     wait_for(lambda: not os.path.exists(
                         wine.unix_path(killed_folder)), 30), killed_folder)
         checks.true(name + ": so is a folder without a lock whose process "
-                    "is gone", wait_for(lambda: not os.path.exists(unlocked),
+                    "is gone, however deep it nests", wait_for(lambda: not os.path.exists(unlocked),
                                         30), "varnholt-99996-1")
         live_folder = folder_of(live)
         # A folder without a lock named for a process that runs: its run
