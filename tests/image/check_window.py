@@ -1050,6 +1050,54 @@ def case_download_at_close(checks, wine, build):
             check_runtime_released(checks, run, name)
 
 
+def case_download_broken_off(checks, wine, build):
+    """A download the network breaks off is not over: the runtime resumes
+    it, and the close still asks. One whose state the runtime cannot tell
+    is over: it is cancelled, and the close asks nothing."""
+    url = "http://app.test/"
+    text = "Saved after a break"
+    for kind, rule in [("broken off and resumed by the runtime",
+                        "downloads-break-off"),
+                       ("whose state cannot be read", "download-state-fails")]:
+        name = "a download " + kind
+        gate = os.path.join(wine.work, "gate-" + rule)
+        target = "C:\\users\\%s\\Downloads\\%s.txt" % (
+            getpass.getuser(), rule)
+        script = ("* %s\n* downloads-arrive-when %s\n%s title Fetching\n"
+                  "%s download report.txt %s\n" % (
+                      rule, windows_path(gate), url, url, text))
+        with Run(wine, build, rule, ["--url=" + url], script) as run:
+            window = run.window_named("Fetching")
+            checks.true(name + ": placed",
+                        run.probe("--dialog", "Save As", "--file", target,
+                                  "--ok") is not None, target)
+            if rule == "downloads-break-off":
+                checks.true(name + ": resumed",
+                            run.wait_log("download report.txt: resumed by "
+                                         "the runtime"), "resumed")
+                if window:
+                    run.close(window)
+                checks.true(name + ": the close asks, Keep keeps it",
+                            run.probe("--dialog", DOWNLOADS_AT_CLOSE_TITLE,
+                                      "--cancel") is not None,
+                            DOWNLOADS_AT_CLOSE_TITLE)
+                open(gate, "w").close()
+                checks.true(name + ": it arrives at its place",
+                            run.wait_log("download report.txt: saved to %s$"
+                                         % re.escape(target)), target)
+            else:
+                open(gate, "w").close()
+                checks.true(name + ": it is cancelled",
+                            run.wait_log("get_State fails") and
+                            run.wait_log("^DownloadOperation Cancel$"),
+                            "cancelled")
+            if window:
+                run.close(window)
+            checks.check(name + ": the close asks nothing (more); exit code",
+                         run.exit_code(), 0)
+            check_runtime_released(checks, run, name)
+
+
 # A download that a popup's page starts: a popup that has shown nothing
 # (a link with target=_blank whose address is a file) goes, and the
 # download is its opener's; a popup with a page of its own keeps it.
@@ -1462,6 +1510,7 @@ CASES = {
     "download-replace": case_download_replace,
     "download-at-close": case_download_at_close,
     "download-in-new-window": case_download_in_new_window,
+    "download-broken-off": case_download_broken_off,
     "window-close": case_window_close,
     "renderer-dies": case_renderer_dies,
     "full-screen": case_full_screen,

@@ -620,6 +620,7 @@ struct ICoreWebView2DownloadOperation : public IUnknown {
   WEBVIEW2_METHOD(18, Cancel, ());
   WEBVIEW2_METHOD(19, Pause, ());
   WEBVIEW2_METHOD(20, Resume, ());
+  WEBVIEW2_METHOD(21, get_CanResume, (BOOL* canResume));
 };
 
 // |sender| is the download; |args| carries nothing.

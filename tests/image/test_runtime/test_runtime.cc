@@ -48,6 +48,12 @@
 //                                 place, and whole (moved to its place)
 //                                 once the file PATH exists; Cancel
 //                                 removes what arrived
+//   * downloads-break-off         a download let go on is broken off
+//                                 halfway (the network failed; it can be
+//                                 resumed), and resumed by the runtime
+//                                 itself a moment later
+//   * download-state-fails        a download let go on cannot tell its
+//                                 state (get_State fails)
 //   * load-by-name NAME           on creating the environment, the runtime
 //                                 loads the DLL NAME by name, as any
 //                                 component in the program's process might,
@@ -1188,6 +1194,9 @@ struct DownloadOperation {
   INT64 received = 0;
   int state = 0;  // In progress.
   int interrupt_reason = 0;
+  BOOL can_resume = FALSE;
+  // get_State fails (download-state-fails), once the download is decided.
+  bool state_fails = false;
   Handlers handlers{kOperationEventNames};
   // While it arrives in part (downloads-arrive-when): its name, for the
   // log, and where its bytes wait.
@@ -1246,7 +1255,15 @@ HRESULT STDMETHODCALLTYPE OperationGetPath(DownloadOperation* self,
   return OutString(out, self->path);
 }
 HRESULT STDMETHODCALLTYPE OperationGetState(DownloadOperation* self, int* out) {
+  if (self->state_fails) {
+    Log(L"DownloadOperation get_State fails");
+    return RPC_E_DISCONNECTED;
+  }
   return OutValue(out, self->state);
+}
+HRESULT STDMETHODCALLTYPE OperationGetCanResume(DownloadOperation* self,
+                                                BOOL* out) {
+  return OutValue(out, self->can_resume);
 }
 HRESULT STDMETHODCALLTYPE OperationGetInterruptReason(DownloadOperation* self,
                                                       int* out) {
@@ -1254,8 +1271,9 @@ HRESULT STDMETHODCALLTYPE OperationGetInterruptReason(DownloadOperation* self,
 }
 HRESULT STDMETHODCALLTYPE OperationCancel(DownloadOperation* self) {
   Log(L"DownloadOperation Cancel");
-  if (self->state != 0 || self->partial.empty())
+  if ((self->state != 0 && !self->can_resume) || self->partial.empty())
     return S_OK;
+  self->can_resume = FALSE;
   // As Chromium does: what arrived goes, and nothing is at the place.
   DeleteFileW(self->partial.c_str());
   self->partial.clear();
@@ -1283,6 +1301,7 @@ const Kind& DownloadOperationKind() {
     SetSlot(k, 16, &OperationGetState);
     SetSlot(k, 17, &OperationGetInterruptReason);
     SetSlot(k, 18, &OperationCancel);
+    SetSlot(k, 21, &OperationGetCanResume);
     return k;
   }();
   return kind;
@@ -1438,10 +1457,47 @@ void StartDownload(WebView* view, const std::wstring& argument) {
           name.c_str());
     const std::optional<std::wstring> gate =
         RuleArgument(RulesFor(L"*"), L"downloads-arrive-when");
+    operation->state_fails = !args->cancel &&
+        RuleArgument(RulesFor(L"*"), L"download-state-fails").has_value();
     if (args->cancel) {
       operation->state = 1;              // Interrupted,
       operation->interrupt_reason = 26;  // by the user.
       Log(L"download %ls: cancelled", name.c_str());
+    } else if (RuleArgument(RulesFor(L"*"), L"downloads-break-off")) {
+      operation->path = args->path;
+      operation->partial = args->path + L".crdownload";
+      const std::string half = content.substr(0, content.size() / 2);
+      WriteWhole(operation->partial, half);
+      operation->received = static_cast<INT64>(half.size());
+      operation->handlers.Raise(kBytesReceivedEvent, operation,
+                                static_cast<IUnknown*>(nullptr));
+      operation->state = 1;              // Interrupted,
+      operation->interrupt_reason = 12;  // the network failed,
+      operation->can_resume = TRUE;      // and it can go on.
+      Log(L"download %ls: broken off", name.c_str());
+      operation->handlers.Raise(kStateEvent, operation,
+                                static_cast<IUnknown*>(nullptr));
+      AddRefObject(operation);
+      PostAfter(500, [operation, content, name] {
+        // Cancelled meanwhile, which a break-off allows.
+        if (operation->interrupt_reason == 26 || operation->partial.empty()) {
+          ReleaseObject(operation);
+          return;
+        }
+        operation->state = 0;
+        operation->interrupt_reason = 0;
+        operation->can_resume = FALSE;
+        Log(L"download %ls: resumed by the runtime", name.c_str());
+        operation->handlers.Raise(kStateEvent, operation,
+                                  static_cast<IUnknown*>(nullptr));
+        // The rest as any download's: at once, or once the gate opens.
+        ArriveWhenOpen(operation,
+                       RuleArgument(RulesFor(L"*"), L"downloads-arrive-when")
+                           .value_or(L"C:\\"),
+                       content);
+      });
+      ReleaseObject(args);
+      return;
     } else if (gate) {
       operation->path = args->path;
       operation->partial = args->path + L".crdownload";
