@@ -1169,6 +1169,31 @@ def case_renderer_dies(checks, wine, build):
         close_and_check(checks, run, name)
 
 
+def case_redirect(checks, wine, build):
+    """A load the server sends on is one load: the page at its end shows,
+    and the page's dialogs count from none once, not at every hop."""
+    url, moved, final = ("http://app.test/", "http://app.test/moved",
+                         "http://app.test/final")
+    name = "a redirected load"
+    script = ("%s redirect %s\n%s redirect %s\n%s title Arrived\n"
+              "%s alerts 4 Welcome\n" % (url, moved, moved, final, final,
+                                          final))
+    with Run(wine, build, "redirect", ["--url=" + url], script) as run:
+        checks.true(name + ": the page at its end shows",
+                    run.window_named("Arrived"), "Arrived")
+        checks.true(name + ": the runtime said it was redirected",
+                    run.wait_log(r"NavigationStarting id=1 %s \(redirected\)"
+                                 % re.escape(final)), "redirected")
+        checks.true(name + ": its first alert is the page's first",
+                    run.probe("--dialog", "app.test says", "--ok")
+                    is not None, "first alert")
+        checks.true(name + ": the second offers to stop the dialogs",
+                    run.probe("--dialog", "app.test says", "--check", "--ok")
+                    is not None and
+                    run.wait_log("alert 4 of 4 answered at once"), "stopped")
+        close_and_check(checks, run, name)
+
+
 def case_before_unload(checks, wine, build):
     url = "http://app.test/"
     name = "a page that asks before it is left"
@@ -1514,6 +1539,7 @@ CASES = {
     "window-close": case_window_close,
     "renderer-dies": case_renderer_dies,
     "full-screen": case_full_screen,
+    "redirect": case_redirect,
     "before-unload": case_before_unload,
     "alert-loop": case_alert_loop,
     "one-at-a-time": case_one_dialog_at_a_time,

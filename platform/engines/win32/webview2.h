@@ -367,7 +367,7 @@ struct ICoreWebView2NavigationStartingEventArgs : public IUnknown {
                      3);
   WEBVIEW2_METHOD(3, get_Uri, (LPWSTR* uri));
   WEBVIEW2_UNUSED(4, get_IsUserInitiated);
-  WEBVIEW2_UNUSED(5, get_IsRedirected);
+  WEBVIEW2_METHOD(5, get_IsRedirected, (BOOL* isRedirected));
   WEBVIEW2_UNUSED(6, get_RequestHeaders);
   WEBVIEW2_UNUSED(7, get_Cancel);
   WEBVIEW2_UNUSED(8, put_Cancel);

@@ -371,6 +371,14 @@ void WebViewBrowser::OnNavigationStarting(
     close_navigations_.insert(navigation);
     return;
   }
+  BOOL redirected = FALSE;
+  if (SUCCEEDED(args->get_IsRedirected(&redirected)) && redirected &&
+      navigations_.count(navigation)) {
+    // The same load, gone on to another address: no new document yet,
+    // and the page's dialogs count on.
+    navigations_[navigation] = std::move(uri);
+    return;
+  }
   navigations_[navigation] = std::move(uri);
   // A new document: the frames of the old one are gone, and its dialogs
   // count from none again.

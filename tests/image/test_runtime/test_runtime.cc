@@ -11,6 +11,9 @@
 //   ADDRESS fail STATUS           the navigation fails with that
 //                                 COREWEBVIEW2_WEB_ERROR_STATUS
 //   ADDRESS http CODE             the page arrives with that HTTP status
+//   ADDRESS redirect URL          the server sends a navigation to ADDRESS
+//                                 on to URL (NavigationStarting again, the
+//                                 same navigation, redirected)
 //   ADDRESS beforeunload          the page asks before it is left
 //   ADDRESS retitle TEXT          once loaded: the title changes
 //   ADDRESS popup URL [FEATURES]  once loaded: window.open(URL, "", FEATURES)
@@ -843,6 +846,7 @@ struct NavigationStartingArgs {
   Object base;
   std::wstring uri;
   UINT64 id = 0;
+  BOOL redirected = FALSE;
   BOOL cancel = FALSE;
 };
 
@@ -853,6 +857,10 @@ HRESULT STDMETHODCALLTYPE StartingGetUri(NavigationStartingArgs* self,
 HRESULT STDMETHODCALLTYPE StartingGetBool(NavigationStartingArgs*,
                                           BOOL* value) {
   return OutValue(value, FALSE);
+}
+HRESULT STDMETHODCALLTYPE StartingGetRedirected(NavigationStartingArgs* self,
+                                                BOOL* value) {
+  return OutValue(value, self->redirected);
 }
 HRESULT STDMETHODCALLTYPE StartingGetCancel(NavigationStartingArgs* self,
                                             BOOL* value) {
@@ -876,7 +884,7 @@ const Kind& NavigationStartingKind() {
                           &Destroy<NavigationStartingArgs>);
     SetSlot(k, 3, &StartingGetUri);
     SetSlot(k, 4, &StartingGetBool);
-    SetSlot(k, 5, &StartingGetBool);
+    SetSlot(k, 5, &StartingGetRedirected);
     SetSlot(k, 7, &StartingGetCancel);
     SetSlot(k, 8, &StartingPutCancel);
     SetSlot(k, 9, &StartingGetId);
@@ -1689,16 +1697,37 @@ void Commit(WebView* view, const std::wstring& address, UINT64 id) {
   RunPageActions(view);
 }
 
-void Proceed(WebView* view, const std::wstring& address) {
+// Raises NavigationStarting for navigation |id| to |address| (a
+// redirect of it, if |redirected|); answers whether a handler cancelled it.
+bool RaiseStarting(WebView* view,
+                   const std::wstring& address,
+                   UINT64 id,
+                   bool redirected) {
   auto* args = New<NavigationStartingArgs>(NavigationStartingKind());
   args->uri = address;
-  args->id = ++g_navigations;
-  Log(L"%ls raises NavigationStarting id=%llu %ls", Name(view).c_str(),
-      args->id, address.c_str());
+  args->id = id;
+  args->redirected = redirected ? TRUE : FALSE;
+  Log(L"%ls raises NavigationStarting id=%llu %ls%ls", Name(view).c_str(),
+      args->id, address.c_str(), redirected ? L" (redirected)" : L"");
   view->handlers.Raise(kNavigationStarting, view, args);
-  const UINT64 id = args->id;
   const bool cancelled = args->cancel != FALSE;
   ReleaseObject(args);
+  return cancelled;
+}
+
+void Proceed(WebView* view, const std::wstring& to) {
+  const UINT64 id = ++g_navigations;
+  std::wstring address = to;
+  bool cancelled = RaiseStarting(view, address, id, false);
+  // The server sends it on (redirect rules), as often as it says.
+  for (int hops = 0; !cancelled && !view->closed && hops < 10; ++hops) {
+    const std::optional<std::wstring> next =
+        RuleArgument(RulesFor(address), L"redirect");
+    if (!next)
+      break;
+    address = *next;
+    cancelled = RaiseStarting(view, address, id, true);
+  }
   AddRefObject(view);
   Post([view, address, id, cancelled] {
     if (cancelled) {
