@@ -1162,10 +1162,19 @@ def case_renderer_dies(checks, wine, build):
         checks.true(name + ": and in its caption",
                     run.window_named("Doomed (the page stopped "
                                      "unexpectedly)"), "(the page stopped)")
-        checks.true(name + ": Reload loads the page again",
-                    run.probe("--button", WINDOW_CLASS, "&Reload") is not None
-                    and run.wait_log(r"raises NavigationCompleted id=2 "
-                                     r"success=1"), "loaded again")
+        # The page dies again at every load: each way to reload is tried.
+        for number, (how, press) in enumerate([
+                ("Enter on the focused Reload button",
+                 ("--key", WINDOW_CLASS, "Doomed (the page stopped "
+                  "unexpectedly)", "Enter")),
+                ("the Reload button", ("--button", WINDOW_CLASS, "&Reload"))],
+                start=2):
+            checks.true(name + ": %s loads the page again" % how,
+                        run.window_named("Doomed (the page stopped "
+                                         "unexpectedly)") and
+                        run.probe(*press) is not None and
+                        run.wait_log(r"raises NavigationCompleted id=%d "
+                                     r"success=1" % number), "loaded again")
         close_and_check(checks, run, name)
 
 

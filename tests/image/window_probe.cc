@@ -27,7 +27,8 @@
 //   window_probe.exe --key CLASS CAPTION KEY [--notice]
 //     Waits until that window is the front one (it is not brought there:
 //     a window of the program's that took the keyboard from it stays in
-//     the way) and presses KEY (a letter, or Esc) as the keyboard does;
+//     the way) and presses KEY (a letter, Esc or Enter) as the keyboard
+//     does;
 //     with --notice, then waits for a visible window that it owns and
 //     prints it as --place does ("notice=...").
 //   window_probe.exe --message CLASS
@@ -284,6 +285,8 @@ int PressKey(const wchar_t* window_class,
   WORD code = 0;
   if (std::wcscmp(key, L"Esc") == 0)
     code = VK_ESCAPE;
+  else if (std::wcscmp(key, L"Enter") == 0)
+    code = VK_RETURN;
   else if (key[0] >= L'A' && key[0] <= L'Z' && !key[1])
     code = key[0];
   HWND hwnd = code ? VisibleWindow(window_class, caption) : nullptr;

@@ -182,11 +182,26 @@ void Win32Engine::RunMessageLoop() {
   // GetMessageW answers -1 only for a bad argument; looping on it would
   // spin, so it ends the loop like WM_QUIT does.
   while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-    TranslateMessage(&message);
-    DispatchMessageW(&message);
+    if (!HandleControlKey(&message)) {
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
     ScheduleTasks();
   }
   quit_requested_ = false;
+}
+
+bool Win32Engine::HandleControlKey(MSG* message) {
+  if (message->message < WM_KEYFIRST || message->message > WM_KEYLAST)
+    return false;
+  // Only for our own controls: the page takes its keys as they come.
+  for (const auto& [id, window] : windows_) {
+    if (message->hwnd && (message->hwnd == window->reload ||
+                          message->hwnd == window->message)) {
+      return IsDialogMessageW(window->hwnd, message) != FALSE;
+    }
+  }
+  return false;
 }
 
 void Win32Engine::QuitMessageLoop() {

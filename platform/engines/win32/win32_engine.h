@@ -207,6 +207,10 @@ class Win32Engine : public cef_engine::Engine, private WebViewBrowser::Host {
   HWND WindowOfBrowser(cef_engine::BrowserId browser);
   // Makes sure that a message to run the queued tasks is on its way.
   void ScheduleTasks();
+  // Gives the keys for the controls that stand for a page (Enter or space
+  // on Reload, Tab between them, the button's Alt key) the meaning they
+  // have in a dialog; answers whether |message| was one of theirs.
+  bool HandleControlKey(MSG* message);
   void RunTasks();
   Window* WindowFor(cef_engine::WindowId window);
 
