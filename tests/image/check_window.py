@@ -1150,6 +1150,28 @@ def case_window_close(checks, wine, build):
         check_runtime_released(checks, run, name)
 
 
+def case_closed_while_made(checks, wine, build):
+    """A window closed while its web view is still being made: the runtime
+    ends the making inside DestroyWindow, and nothing is left of it."""
+    url = "http://app.test/"
+    for kind, args in [("native", []), ("views", ["--use-views"])]:
+        name = "a window closed while its page is on its way, " + kind
+        with Run(wine, build, "closed-while-made-" + kind,
+                 args + ["--url=" + url],
+                 "* controllers-take 5000\n%s title Late\n" % url) as run:
+            checks.true(name + ": the window shows",
+                        run.describe()[0] != "no window", "a window")
+            close_and_exit(checks, run, name)
+            checks.true(name + ": the runtime aborted the web view in "
+                        "DestroyWindow, and the program took it",
+                        run.wait_log("the aborted creation's handler returned",
+                                     5, after_exit=True), "aborted")
+            checks.true(name + ": no page was made after all",
+                        not run.wait_log(r"^Controller #\d+ made", 1,
+                                         after_exit=True), "none made")
+            check_runtime_released(checks, run, name)
+
+
 def case_renderer_dies(checks, wine, build):
     url = "http://app.test/"
     name = "renderer dies"
@@ -1546,6 +1568,7 @@ CASES = {
     "download-in-new-window": case_download_in_new_window,
     "download-broken-off": case_download_broken_off,
     "window-close": case_window_close,
+    "closed-while-made": case_closed_while_made,
     "renderer-dies": case_renderer_dies,
     "full-screen": case_full_screen,
     "redirect": case_redirect,

@@ -134,6 +134,10 @@ void WebViewBrowser::OnControllerCreated(HRESULT result,
       controller_->Close();
     controller_.Reset();
     AnswerNewWindowRequest(nullptr);
+    // Ended with its window (the runtime aborts a web view whose parent is
+    // destroyed): there is nobody to tell.
+    if (result == E_ABORT || !IsWindow(parent_))
+      return;
     ShowMessage(CouldNotCreateText(FAILED(result) ? result : E_NOINTERFACE));
     return;
   }

@@ -410,17 +410,20 @@ void Win32Engine::DestroyWindow(WindowId id) {
   auto it = windows_.find(id);
   if (it == windows_.end())
     return;
-  HWND hwnd = it->second->hwnd;
-  // The messages of the window's last moments no longer reach the core.
-  SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-  // Closed as it is, full screen or not: nothing to put back.
-  it->second->full_screen.Close();
-  ::DestroyWindow(hwnd);
+  // Gone for the engine before Windows destroys it: what the runtime does
+  // inside DestroyWindow (it ends a web view still on its way there) must
+  // find no window to lay out controls in.
+  std::unique_ptr<Window> window = std::move(it->second);
+  windows_.erase(it);
   for (auto& [browser_id, browser] : browsers_) {
     if (browser.window == id)
       browser.window = 0;
   }
-  windows_.erase(it);
+  // The messages of the window's last moments no longer reach the core.
+  SetWindowLongPtrW(window->hwnd, GWLP_USERDATA, 0);
+  // Closed as it is, full screen or not: nothing to put back.
+  window->full_screen.Close();
+  ::DestroyWindow(window->hwnd);
 }
 
 Win32Engine::Window* Win32Engine::WindowFor(WindowId id) {

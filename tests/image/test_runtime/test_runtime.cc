@@ -57,6 +57,10 @@
 //                                 itself a moment later
 //   * download-state-fails        a download let go on cannot tell its
 //                                 state (get_State fails)
+//   * controllers-take MS         a web view is made MS milliseconds after
+//                                 it is asked for; its parent window
+//                                 destroyed meanwhile aborts it, from
+//                                 inside DestroyWindow
 //   * load-by-name NAME           on creating the environment, the runtime
 //                                 loads the DLL NAME by name, as any
 //                                 component in the program's process might,
@@ -2084,6 +2088,57 @@ struct EnvironmentObject {
   HRESULT controller_error = S_OK;
 };
 
+// A web view on its way: the runtime watches its parent window meanwhile,
+// through a hidden child window of its own.
+struct PendingController {
+  EnvironmentObject* environment = nullptr;  // Held.
+  void* handler = nullptr;                   // Held.
+  HWND parent = nullptr;
+  HWND watcher = nullptr;
+  bool answered = false;
+};
+
+LRESULT CALLBACK WatcherProc(HWND hwnd,
+                             UINT message,
+                             WPARAM wparam,
+                             LPARAM lparam) {
+  if (message == WM_DESTROY) {
+    auto* pending = reinterpret_cast<PendingController*>(
+        GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (pending && !pending->answered) {
+      // As documented: the parent window is destroyed before the creation
+      // finished, and the creation ends with E_ABORT, from inside its
+      // DestroyWindow.
+      pending->answered = true;
+      pending->watcher = nullptr;
+      Log(L"Environment: the parent window is destroyed, the creation is "
+          L"aborted inside DestroyWindow");
+      CallSlot(pending->handler, 3, E_ABORT, static_cast<void*>(nullptr));
+      Log(L"Environment: the aborted creation's handler returned");
+    }
+  }
+  return DefWindowProcW(hwnd, message, wparam, lparam);
+}
+
+HWND CreateWatcher(HWND parent, PendingController* pending) {
+  static bool registered = false;
+  if (!registered) {
+    WNDCLASSW window_class = {};
+    window_class.lpfnWndProc = &WatcherProc;
+    window_class.hInstance = GetModuleHandleW(nullptr);
+    window_class.lpszClassName = L"TestRuntimeWatcher";
+    registered = RegisterClassW(&window_class) != 0;
+  }
+  HWND watcher = CreateWindowExW(0, L"TestRuntimeWatcher", L"", WS_CHILD, 0, 0,
+                                 0, 0, parent, nullptr,
+                                 GetModuleHandleW(nullptr), nullptr);
+  if (watcher) {
+    SetWindowLongPtrW(watcher, GWLP_USERDATA,
+                      reinterpret_cast<LONG_PTR>(pending));
+  }
+  return watcher;
+}
+
 HRESULT STDMETHODCALLTYPE CreateController(EnvironmentObject* self,
                                            HWND parent,
                                            void* handler) {
@@ -2093,8 +2148,25 @@ HRESULT STDMETHODCALLTYPE CreateController(EnvironmentObject* self,
     return E_POINTER;
   AddRefForeign(handler);
   AddRefObject(self);
-  Post([self, parent, handler] {
-    if (!IsWindow(parent) || FAILED(self->controller_error)) {
+  auto pending = std::make_shared<PendingController>();
+  pending->environment = self;
+  pending->handler = handler;
+  pending->parent = parent;
+  if (IsWindow(parent))
+    pending->watcher = CreateWatcher(parent, pending.get());
+  const std::optional<std::wstring> delay =
+      RuleArgument(RulesFor(L"*"), L"controllers-take");
+  PostAfter(delay ? static_cast<UINT>(std::stoul(*delay)) : 0, [pending] {
+    EnvironmentObject* self = pending->environment;
+    void* handler = pending->handler;
+    const HWND parent = pending->parent;
+    const bool answered = pending->answered;
+    pending->answered = true;
+    if (pending->watcher)
+      DestroyWindow(pending->watcher);
+    if (answered) {
+      // Aborted with its parent window.
+    } else if (!IsWindow(parent) || FAILED(self->controller_error)) {
       const HRESULT error =
           FAILED(self->controller_error)
               ? self->controller_error
