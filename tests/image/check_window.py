@@ -1225,6 +1225,81 @@ def case_redirect(checks, wine, build):
         close_and_check(checks, run, name)
 
 
+UNRESPONSIVE_TITLE = "Page unresponsive"
+
+
+def case_hung_page(checks, wine, build):
+    """A page whose renderer stops answering: the user is asked whether to
+    wait for it or to leave it, once, not at each of the runtime's
+    reports."""
+    url = "http://app.test/"
+    for answer in ["Wait", "Exit page"]:
+        name = "a hung page, " + answer
+        with Run(wine, build, "hung-" + answer.split()[0].lower(),
+                 ["--url=" + url], "%s title Stuck\n%s hang\n" % (url, url)
+                 ) as run:
+            read = read_dialog(run, UNRESPONSIVE_TITLE,
+                               "--cancel" if answer == "Wait" else "--ok")
+            checks.check(name + ": the question, over the page's window, "
+                         "Wait the default",
+                         read and (read.get("over"), read.get("text"),
+                                   read.get("buttons")),
+                         ("Stuck", "You can wait for it to become responsive "
+                          "or exit the page.", "&Exit page|*&Wait"))
+            if answer == "Wait":
+                # The runtime goes on reporting it every 1.5 seconds.
+                asked = wait_for(lambda: visible_dialogs(
+                    run, (UNRESPONSIVE_TITLE,)), 5)
+                checks.true(name + ": not asked again at once, while the "
+                            "runtime goes on reporting",
+                            not asked and run.wait_log(
+                                "unresponsive", 1) and len([
+                                    line for line in run.log()
+                                    if "unresponsive" in line]) >= 3,
+                            "asked once")
+                window = run.window_named("Stuck")
+            else:
+                window = run.window_named("Stuck (the page stopped "
+                                          "unexpectedly)")
+                message = run.probe("--message", WINDOW_CLASS) or ""
+                checks.true(name + ": the page is left, with Reload",
+                            window and "The page stopped unexpectedly" in
+                            message, message)
+            if window:
+                run.close(window)
+            checks.check(name + ": the close asks nothing more; exit code",
+                         run.exit_code(), 0)
+            check_runtime_released(checks, run, name)
+
+
+def case_dialog_at_crash(checks, wine, build):
+    """A page's dialog is open when its renderer dies: the dialog goes
+    with the page; a save dialog, the program's, stays."""
+    url = "http://app.test/"
+    for kind, rule, title, stays in [
+            ("an alert", "alerts 1 Still here?", "app.test says", False),
+            ("a save dialog", "download report.txt Kept", "Save As", True)]:
+        name = "the renderer dies under %s" % kind
+        script = ("%s title Doomed\n%s %s\n%s pause 2000\n%s crash\n"
+                  % (url, url, rule, url, url))
+        with Run(wine, build, "dialog-at-crash-" + title.split()[0].lower(),
+                 ["--url=" + url], script) as run:
+            checks.true(name + ": it shows", run.window_named(title), title)
+            run.wait_log("raises ProcessFailed render process exited")
+            gone = wait_for(lambda: not visible_dialogs(run, (title,)), 10)
+            checks.check(name + ": and then " +
+                         ("stays" if stays else "goes with the page"),
+                         "gone" if gone else "open",
+                         "open" if stays else "gone")
+            if stays:
+                run.probe("--dialog", title, "--cancel")
+            checks.true(name + ": the window says the page stopped",
+                        "The page stopped unexpectedly" in (
+                            run.probe("--message", WINDOW_CLASS) or ""),
+                        "stopped")
+            close_and_check(checks, run, name)
+
+
 def case_before_unload(checks, wine, build):
     url = "http://app.test/"
     name = "a page that asks before it is left"
@@ -1570,6 +1645,8 @@ CASES = {
     "window-close": case_window_close,
     "closed-while-made": case_closed_while_made,
     "renderer-dies": case_renderer_dies,
+    "hung-page": case_hung_page,
+    "dialog-at-crash": case_dialog_at_crash,
     "full-screen": case_full_screen,
     "redirect": case_redirect,
     "before-unload": case_before_unload,

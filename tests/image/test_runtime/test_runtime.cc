@@ -33,6 +33,9 @@
 //   ADDRESS crash                 once loaded: the renderer process dies
 //                                 (and says nothing of an element it showed
 //                                 full screen)
+//   ADDRESS hang                  once loaded: the renderer stops
+//                                 answering (ProcessFailed, unresponsive,
+//                                 every 1.5 s) until the next document
 //   ADDRESS fullscreen on|off     once loaded: an element's
 //                                 requestFullscreen(), or exitFullscreen()
 //   ADDRESS navigate URL          once loaded: the page goes to URL
@@ -764,6 +767,8 @@ struct WebView {
   bool navigated = false;
   bool closed = false;
   bool renderer_gone = false;
+  // The renderer no longer answers (hang), until the next document.
+  bool hung = false;
   // An element of the page is shown full screen.
   bool full_screen = false;
   std::vector<Rule> page_rules;
@@ -1678,6 +1683,7 @@ void Commit(WebView* view, const std::wstring& address, UINT64 id) {
   const std::vector<Rule> rules = RulesFor(address);
   view->source = address;
   view->renderer_gone = false;
+  view->hung = false;
   Log(L"%ls raises SourceChanged %ls", Name(view).c_str(), address.c_str());
   view->handlers.Raise(kSourceChanged, view, static_cast<IUnknown*>(nullptr));
   if (auto status = RuleArgument(rules, L"fail")) {
@@ -1827,7 +1833,7 @@ void OpenPopup(WebView* view, const std::wstring& argument) {
 // The |index|-th of |count| alerts, and the ones after it once it is
 // answered.
 void Alert(WebView* view, int index, int count, const std::wstring& text) {
-  if (index > count || view->closed)
+  if (index > count || view->closed || view->renderer_gone)
     return;
   auto* args = New<ScriptDialogArgs>(ScriptDialogKind());
   args->uri = view->source;
@@ -1863,6 +1869,24 @@ void SetFullScreen(WebView* view, bool full_screen, const wchar_t* why) {
 }
 
 // One of the page's actions (RunPageActions, OnKey).
+// As the runtime does while a page's renderer hangs: ProcessFailed,
+// unresponsive, every few seconds until it answers again.
+void ReportHung(WebView* view) {
+  if (view->closed || view->renderer_gone || !view->hung)
+    return;
+  auto* args = New<ProcessFailedArgs>(ProcessFailedKind());
+  args->kind = 2;  // The render process is unresponsive.
+  Log(L"%ls raises ProcessFailed render process unresponsive",
+      Name(view).c_str());
+  view->handlers.Raise(kProcessFailed, view, args);
+  ReleaseObject(args);
+  AddRefObject(view);
+  PostAfter(1500, [view] {
+    ReportHung(view);
+    ReleaseObject(view);
+  });
+}
+
 void RunAction(WebView* view, const Rule& rule) {
   if (rule.action == L"retitle") {
     view->title = rule.argument;
@@ -1891,6 +1915,9 @@ void RunAction(WebView* view, const Rule& rule) {
     Log(L"%ls raises ProcessFailed render process exited", Name(view).c_str());
     view->handlers.Raise(kProcessFailed, view, args);
     ReleaseObject(args);
+  } else if (rule.action == L"hang") {
+    view->hung = true;
+    ReportHung(view);
   } else if (rule.action == L"fullscreen") {
     SetFullScreen(
         view, rule.argument == L"on",
