@@ -388,6 +388,12 @@ def check_runtime_released(checks, run, name):
                 len(folders) == 1 and "varnholt-" in folders[0] and
                 not os.path.exists(run.wine.unix_path(folders[0]) or "/"),
                 folders)
+    # The manifest that asks for the visual styles goes as soon as read.
+    temp = folders and os.path.dirname(run.wine.unix_path(folders[0]) or "")
+    checks.check(name + ": no manifest file left in the temporary folder",
+                 sorted(item for item in os.listdir(temp)
+                        if item.startswith("varnholt-styles-"))
+                 if temp and os.path.isdir(temp) else [], [])
 
 
 def close_and_check(checks, run, name):
@@ -1184,6 +1190,10 @@ def case_renderer_dies(checks, wine, build):
         checks.true(name + ": and in its caption",
                     run.window_named("Doomed (the page stopped "
                                      "unexpectedly)"), "(the page stopped)")
+        checks.check(name + ": the Reload button has the system's visual "
+                     "style (Common Controls 6)",
+                     run.probe("--styled", WINDOW_CLASS, "&Reload"),
+                     "styled=1")
         # The page dies again at every load: each way to reload is tried.
         for number, (how, press) in enumerate([
                 ("Enter on the focused Reload button",

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/core/page_texts.h"
+#include "platform/engines/win32/app_user_model.h"
 #include "platform/engines/win32/dpi.h"
 #include "platform/engines/win32/notices.h"
 #include "platform/engines/win32/script_dialogs.h"
@@ -131,6 +132,10 @@ cef_engine::StartResult Win32Engine::Initialize(
   com_initialized_ = SUCCEEDED(CoInitializeEx(
       nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE));
   instance_ = GetModuleHandleW(nullptr);
+  // Before any window: the taskbar groups the windows under the ID, and
+  // the controls take the look they are made with.
+  SetProcessAppUserModelId();
+  visual_styles_.Activate();
   icon_ = LoadIconResource(instance_, kIconResource, SM_CXICON);
   small_icon_ = LoadIconResource(instance_, kSmallIconResource, SM_CXSMICON);
 
@@ -289,6 +294,7 @@ void Win32Engine::Shutdown() {
     small_icon_ = nullptr;
   }
   observer_ = nullptr;
+  visual_styles_.Deactivate();
   if (com_initialized_) {
     CoUninitialize();
     com_initialized_ = false;

@@ -63,6 +63,7 @@
 #include "platform/engines/win32/dpi.h"
 #include "platform/engines/win32/full_screen.h"
 #include "platform/engines/win32/runtime.h"
+#include "platform/engines/win32/visual_styles.h"
 #include "platform/engines/win32/webview_browser.h"
 #include "platform/engines/win32/window_dialogs.h"
 
@@ -228,6 +229,7 @@ class Win32Engine : public cef_engine::Engine, private WebViewBrowser::Host {
   HICON icon_ = nullptr;
   HICON small_icon_ = nullptr;
   bool com_initialized_ = false;
+  VisualStyles visual_styles_;
   bool task_message_pending_ = false;
   bool quit_requested_ = false;
   bool shown_before_ = false;
