@@ -363,8 +363,9 @@ def close_and_exit(checks, run, name):
                  run.exit_code(), 0)
 
 
-def check_runtime_released(checks, run, name):
-    """What every run on the test runtime leaves behind: nothing."""
+def check_runtime_released(checks, run, name, data_folder=None):
+    """What every run on the test runtime leaves behind: nothing (but the
+    user data folder |data_folder| that the user named, if any)."""
     checks.check(name + ": the runtime's browser process ended by itself",
                  run.wait_log("^browser process: ends", 15, after_exit=True),
                  "browser process: ends, the program released everything")
@@ -384,6 +385,11 @@ def check_runtime_released(checks, run, name):
     checks.check(name + ": calls the runtime did not expect", faults, [])
     folders = [re.match(r"runtime: user data folder (.*) \(", line).group(1)
                for line in log if line.startswith("runtime: user data folder")]
+    if data_folder:
+        checks.check(name + ": the user data folder named, kept",
+                     [(folder, os.path.isdir(run.wine.unix_path(folder)))
+                      for folder in folders], [(data_folder, True)])
+        return
     checks.true(name + ": a user data folder of its own, removed at exit",
                 len(folders) == 1 and "varnholt-" in folders[0] and
                 not os.path.exists(run.wine.unix_path(folders[0]) or "/"),
@@ -1500,6 +1506,76 @@ DLL_CASES = [
 ]
 
 
+POLICY_KEY = "HKCU\\Software\\Policies\\Microsoft\\Edge\\WebView2\\"
+CANARY_KEY = ("HKCU\\Software\\Microsoft\\EdgeUpdate\\ClientState\\"
+              "{65C35B14-6C1D-4122-AC46-7148CC9D6497}")
+# What the loader takes from its policies and environment variables holds
+# without it too: name, environment, registry values (key, value name,
+# data, in the 32-bit view), what the runtime must hear, and the user data
+# folder named.
+LOADER_SETTING_CASES = [
+    ("the user data folder from the environment",
+     {"WEBVIEW2_USER_DATA_FOLDER": "C:\\named-data"}, [],
+     r"^runtime: user data folder C:\\named-data \(", "C:\\named-data"),
+    ("browser arguments from the environment",
+     {"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS": "--from-env"}, [],
+     r"^options: AdditionalBrowserArguments=--from-env "
+     r"TargetCompatibleBrowserVersion=\d", None),
+    ("a policy for the program before the environment",
+     {"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS": "--from-env"},
+     [(POLICY_KEY + "AdditionalBrowserArguments", "varnholt.exe",
+       "--from-policy", False)],
+     r"^options: AdditionalBrowserArguments=--from-policy ", None),
+    ("the runtime's folder from the environment",
+     {"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER": "C:\\fixed\\120.0.2210.91"}, [],
+     r"^runtime: DLL loaded from C:\\fixed\\120\.0\.2210\.91\\EBWebView"
+     r"\\x64\\EmbeddedBrowserWebView\.dll$", None),
+    ("the least stable channel first",
+     {"WEBVIEW2_RELEASE_CHANNEL_PREFERENCE": "1"},
+     [(CANARY_KEY, "EBWebView", "C:\\canary\\121.0.2211.0", True)],
+     r"^runtime: DLL loaded from C:\\canary\\", None),
+    ("a policy that allows the stable channel only",
+     {"WEBVIEW2_CHANNEL_SEARCH_KIND": "1"},
+     [(CANARY_KEY, "EBWebView", "C:\\canary\\121.0.2211.0", True),
+      (POLICY_KEY + "ReleaseChannels", "*", "0", False)],
+     r"^runtime: DLL loaded from C:\\runtime\\", None),
+]
+
+
+def case_loader_settings(checks, wine, build):
+    url = "http://app.test/"
+    wine.use_installed_runtime(True)
+    # Runtimes elsewhere than the installed one: of a fixed version, and
+    # a channel of its own.
+    for folder in ("C:\\fixed\\120.0.2210.91", "C:\\canary\\121.0.2211.0"):
+        dll_folder = wine.unix_path(folder + "\\EBWebView\\x64")
+        os.makedirs(dll_folder, exist_ok=True)
+        shutil.copy(os.path.join(build, "test_runtime", "WebView2Loader.dll"),
+                    os.path.join(dll_folder, "EmbeddedBrowserWebView.dll"))
+        shutil.copy(os.path.join(build, "test_runtime",
+                                 "test_runtime_browser.exe"), dll_folder)
+    os.makedirs(wine.unix_path("C:\\named-data"), exist_ok=True)
+    for number, (name, env, values, heard, data_folder) in enumerate(
+            LOADER_SETTING_CASES):
+        for key, value, data, view32 in values:
+            wine.run([WINE, "reg", "add", key, "/v", value, "/d", data, "/f"]
+                     + (["/reg:32"] if view32 else []))
+        try:
+            with Run(wine, build, "loader-setting-%d" % number,
+                     ["--url=" + url], "%s title Set\n" % url,
+                     env=env) as run:
+                checks.true(name + ": the runtime hears it",
+                            run.wait_log(heard, 30), heard)
+                checks.true(name + ": the page shows", run.window_named("Set"),
+                            "Set")
+                close_and_exit(checks, run, name)
+                check_runtime_released(checks, run, name, data_folder)
+        finally:
+            for key, value, _, view32 in values:
+                wine.run([WINE, "reg", "delete", key, "/f"] +
+                         (["/reg:32"] if view32 else []))
+
+
 def case_dll_search(checks, wine, build):
     url = "http://app.test/"
     for number, (kind, runtime, placing, uses) in enumerate(DLL_CASES):
@@ -1666,6 +1742,7 @@ CASES = {
     "close-over-dialogs": case_close_over_dialogs,
     "runtime-fails": case_runtime_fails,
     "dll-search": case_dll_search,
+    "loader-settings": case_loader_settings,
     "leftovers": case_leftovers,
 }
 

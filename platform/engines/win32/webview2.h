@@ -133,6 +133,22 @@ struct ICoreWebView2Environment : public IUnknown {
        ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler));
 };
 
+// Implemented by the program when it passes options; the runtime calls
+// its getters.
+struct ICoreWebView2EnvironmentOptions : public IUnknown {
+  WEBVIEW2_INTERFACE(ICoreWebView2EnvironmentOptions,
+                     "2fde08a8-1e9a-4766-8c05-95a9ceb9d1c5",
+                     3);
+  WEBVIEW2_METHOD(3, get_AdditionalBrowserArguments, (LPWSTR* value));
+  WEBVIEW2_METHOD(4, put_AdditionalBrowserArguments, (LPCWSTR value));
+  WEBVIEW2_METHOD(5, get_Language, (LPWSTR* value));
+  WEBVIEW2_METHOD(6, put_Language, (LPCWSTR value));
+  WEBVIEW2_METHOD(7, get_TargetCompatibleBrowserVersion, (LPWSTR* value));
+  WEBVIEW2_METHOD(8, put_TargetCompatibleBrowserVersion, (LPCWSTR value));
+  WEBVIEW2_METHOD(9, get_AllowSingleSignOnUsingOSPrimaryAccount, (BOOL* allow));
+  WEBVIEW2_METHOD(10, put_AllowSingleSignOnUsingOSPrimaryAccount, (BOOL allow));
+};
+
 struct ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler
     : public IUnknown {
   WEBVIEW2_INTERFACE(ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,

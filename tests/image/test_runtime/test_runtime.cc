@@ -2367,5 +2367,18 @@ extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE
   Log(L"entry CreateWebViewEnvironmentWithOptionsInternal unknown=%d kind=%d "
       L"options=%ls",
       unknown, runtime_kind, options ? L"set" : L"null");
+  if (options) {
+    // As the runtime reads them: ICoreWebView2EnvironmentOptions' getters.
+    LPWSTR arguments = nullptr;
+    LPWSTR version = nullptr;
+    const HRESULT got_arguments = CallSlot(options, 3, &arguments);
+    const HRESULT got_version = CallSlot(options, 7, &version);
+    Log(L"options: AdditionalBrowserArguments=%ls "
+        L"TargetCompatibleBrowserVersion=%ls",
+        SUCCEEDED(got_arguments) ? Text(arguments) : L"(failed)",
+        SUCCEEDED(got_version) ? Text(version) : L"(failed)");
+    CoTaskMemFree(arguments);
+    CoTaskMemFree(version);
+  }
   return CreateEnvironment(user_data_folder, handler);
 }
