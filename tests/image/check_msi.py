@@ -48,15 +48,15 @@ ARCHES = {
 }
 
 # The tables that may hold rows: the program's file and component, the
-# shortcut, the icon, what finds older versions, and Windows Installer's
+# shortcut and its Application User Model ID, the icon, what finds older versions, and Windows Installer's
 # own sequences. Rows anywhere else (Registry, CustomAction, CreateFolder,
 # RemoveFile, ServiceInstall, ...) would write or run something more.
 TABLES_WITH_ROWS = {
-    "_SummaryInformation", "_ForceCodepage", "Property", "Feature", "FeatureComponents",
-    "Component", "Directory", "File", "MsiFileHash", "Media", "Shortcut",
-    "MsiShortcutProperty", "Icon", "Upgrade", "LaunchCondition", "InstallExecuteSequence",
-    "InstallUISequence", "AdminExecuteSequence", "AdminUISequence",
-    "AdvtExecuteSequence"}
+    "_SummaryInformation", "_ForceCodepage", "Property", "Feature",
+    "FeatureComponents", "Component", "Directory", "File", "MsiFileHash",
+    "Media", "Shortcut", "MsiShortcutProperty", "Icon", "Upgrade",
+    "LaunchCondition", "InstallExecuteSequence", "InstallUISequence",
+    "AdminExecuteSequence", "AdminUISequence", "AdvtExecuteSequence"}
 
 
 def msiinfo(*args):
