@@ -375,8 +375,8 @@ int Styled(const wchar_t* window_class, const wchar_t* text) {
         // process (without an activation context) finds by its name.
         WNDCLASSEXW system_class = {};
         system_class.cbSize = sizeof(system_class);
-        const ATOM classic =
-            static_cast<ATOM>(GetClassInfoExW(nullptr, L"Button", &system_class));
+        const ATOM classic = static_cast<ATOM>(
+            GetClassInfoExW(nullptr, L"Button", &system_class));
         const ATOM atom = static_cast<ATOM>(GetClassLongW(button, GCW_ATOM));
         std::printf("styled=%d\n", classic && atom && atom != classic ? 1 : 0);
         return 0;

@@ -7,8 +7,8 @@ namespace win32_engine {
 void SetProcessAppUserModelId() {
   // Found at run time: the image starts on Windows versions before the
   // call existed, and links nothing of shell32 for it.
-  HMODULE shell = LoadLibraryExW(L"shell32.dll", nullptr,
-                                 LOAD_LIBRARY_SEARCH_SYSTEM32);
+  HMODULE shell =
+      LoadLibraryExW(L"shell32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
   if (!shell)
     return;
   using SetIdFunction = HRESULT(WINAPI*)(PCWSTR);

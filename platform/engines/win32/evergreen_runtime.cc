@@ -75,8 +75,8 @@ std::optional<std::wstring> RegistryText(HKEY key, const std::wstring& name) {
   DWORD type = 0;
   DWORD size = 0;
   constexpr DWORD kTypes = RRF_RT_REG_SZ | RRF_RT_REG_DWORD;
-  if (RegGetValueW(key, nullptr, name.c_str(), kTypes, &type, nullptr,
-                   &size) != ERROR_SUCCESS) {
+  if (RegGetValueW(key, nullptr, name.c_str(), kTypes, &type, nullptr, &size) !=
+      ERROR_SUCCESS) {
     return std::nullopt;
   }
   if (type == REG_DWORD) {
@@ -107,9 +107,8 @@ std::optional<std::wstring> RegistryText(HKEY key, const std::wstring& name) {
 std::optional<std::wstring> LoaderSetting(const wchar_t* policy,
                                           const wchar_t* variable) {
   const std::wstring path = ProgramPath();
-  const std::wstring names[] = {kAppUserModelId,
-                                path.substr(path.find_last_of(L"\\/") + 1),
-                                L"*"};
+  const std::wstring names[] = {
+      kAppUserModelId, path.substr(path.find_last_of(L"\\/") + 1), L"*"};
   for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
     HKEY key = nullptr;
     if (RegOpenKeyExW(root, (std::wstring(kPolicyRoot) + policy).c_str(), 0,
@@ -183,9 +182,8 @@ std::wstring VersionFolder(HKEY root, const wchar_t* channel) {
   // The 32-bit view of the registry, where the installer writes, whatever
   // the program's own bitness.
   HKEY key = nullptr;
-  if (RegOpenKeyExW(root, (std::wstring(kClientStateRoot) + channel).c_str(),
-                    0, KEY_QUERY_VALUE | KEY_WOW64_32KEY,
-                    &key) != ERROR_SUCCESS) {
+  if (RegOpenKeyExW(root, (std::wstring(kClientStateRoot) + channel).c_str(), 0,
+                    KEY_QUERY_VALUE | KEY_WOW64_32KEY, &key) != ERROR_SUCCESS) {
     return std::wstring();
   }
   const std::optional<std::wstring> folder =
@@ -313,8 +311,8 @@ bool CreateEnvironmentFromInstalledRuntime(
   // variables, so that an administrator's or a developer's choice holds
   // on this path too.
   std::wstring data_folder = user_data_folder;
-  if (std::optional<std::wstring> named = LoaderSetting(
-          L"UserDataFolder", L"WEBVIEW2_USER_DATA_FOLDER");
+  if (std::optional<std::wstring> named =
+          LoaderSetting(L"UserDataFolder", L"WEBVIEW2_USER_DATA_FOLDER");
       named && !named->empty()) {
     data_folder = *named;
   }

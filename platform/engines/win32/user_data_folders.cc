@@ -158,9 +158,8 @@ bool RemoveFolder(const std::wstring& folder) {
     const std::wstring current = std::move(to_list.back());
     to_list.pop_back();
     WIN32_FIND_DATAW entry;
-    HANDLE find = FindFirstFileExW((current + L"\\*").c_str(),
-                                   FindExInfoBasic, &entry,
-                                   FindExSearchNameMatch, nullptr, 0);
+    HANDLE find = FindFirstFileExW((current + L"\\*").c_str(), FindExInfoBasic,
+                                   &entry, FindExSearchNameMatch, nullptr, 0);
     if (find != INVALID_HANDLE_VALUE) {
       do {
         const std::wstring name = entry.cFileName;

@@ -611,10 +611,10 @@ void WebViewBrowser::OnScriptDialogOpening(
     if (deferral)
       deferral->Complete();
   };
-  dialogs.Add(id_, std::move(show), std::move(cancel),
-              leave ? WindowDialogs::OnClose::kKeep
-                    : WindowDialogs::OnClose::kDismiss,
-              /*of_page=*/true);
+  dialogs.Add(
+      id_, std::move(show), std::move(cancel),
+      leave ? WindowDialogs::OnClose::kKeep : WindowDialogs::OnClose::kDismiss,
+      /*of_page=*/true);
 }
 
 void WebViewBrowser::OnProcessFailed(
@@ -677,10 +677,9 @@ void WebViewBrowser::AskAboutUnresponsivePage() {
         std::shared_ptr<WebViewBrowser> browser = self.lock();
         if (!browser || browser->closed_)
           return;
-        const bool exit = AskYesNo(owner, kPageUnresponsiveTitle,
-                                   kPageUnresponsiveText,
-                                   kPageUnresponsiveExit,
-                                   kPageUnresponsiveWait);
+        const bool exit =
+            AskYesNo(owner, kPageUnresponsiveTitle, kPageUnresponsiveText,
+                     kPageUnresponsiveExit, kPageUnresponsiveWait);
         browser->asking_unresponsive_ = false;
         // Dismissed (the window closes, the page went meanwhile): nothing
         // was chosen.

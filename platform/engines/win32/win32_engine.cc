@@ -201,8 +201,8 @@ bool Win32Engine::HandleControlKey(MSG* message) {
     return false;
   // Only for our own controls: the page takes its keys as they come.
   for (const auto& [id, window] : windows_) {
-    if (message->hwnd && (message->hwnd == window->reload ||
-                          message->hwnd == window->message)) {
+    if (message->hwnd &&
+        (message->hwnd == window->reload || message->hwnd == window->message)) {
       return IsDialogMessageW(window->hwnd, message) != FALSE;
     }
   }

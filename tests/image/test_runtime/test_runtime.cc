@@ -1474,7 +1474,8 @@ void StartDownload(WebView* view, const std::wstring& argument) {
           name.c_str());
     const std::optional<std::wstring> gate =
         RuleArgument(RulesFor(L"*"), L"downloads-arrive-when");
-    operation->state_fails = !args->cancel &&
+    operation->state_fails =
+        !args->cancel &&
         RuleArgument(RulesFor(L"*"), L"download-state-fails").has_value();
     if (args->cancel) {
       operation->state = 1;              // Interrupted,
@@ -2156,9 +2157,9 @@ HWND CreateWatcher(HWND parent, PendingController* pending) {
     window_class.lpszClassName = L"TestRuntimeWatcher";
     registered = RegisterClassW(&window_class) != 0;
   }
-  HWND watcher = CreateWindowExW(0, L"TestRuntimeWatcher", L"", WS_CHILD, 0, 0,
-                                 0, 0, parent, nullptr,
-                                 GetModuleHandleW(nullptr), nullptr);
+  HWND watcher =
+      CreateWindowExW(0, L"TestRuntimeWatcher", L"", WS_CHILD, 0, 0, 0, 0,
+                      parent, nullptr, GetModuleHandleW(nullptr), nullptr);
   if (watcher) {
     SetWindowLongPtrW(watcher, GWLP_USERDATA,
                       reinterpret_cast<LONG_PTR>(pending));
