@@ -52,8 +52,8 @@ void WindowDialogs::Add(BrowserId browser,
                         std::function<void()> cancel,
                         OnClose on_close,
                         bool of_page) {
-  waiting_.push_back(Dialog{browser, std::move(show), std::move(cancel),
-                            on_close, of_page});
+  waiting_.push_back(
+      Dialog{browser, std::move(show), std::move(cancel), on_close, of_page});
   ScheduleNext();
 }
 

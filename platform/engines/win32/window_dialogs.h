@@ -90,9 +90,7 @@ class WindowDialogs {
 
   // Dismisses |browser|'s dialogs (those of kKeep too, with |all|; only
   // those of its page, with |page_only|).
-  void Dismiss(cef_engine::BrowserId browser,
-               bool all,
-               bool page_only = false);
+  void Dismiss(cef_engine::BrowserId browser, bool all, bool page_only = false);
   void ScheduleNext();
   void ShowNext();
   // A hidden window over |window| that |window| owns, for the dialog to be
