@@ -39,6 +39,14 @@ ROOT = os.path.dirname(os.path.dirname(HERE))
 # change it.
 UPGRADE_CODE = "{E95343DE-AB0A-4C25-942C-58C76969B110}"
 
+# The program's Application User Model ID, which it gives itself at start
+# (platform/engines/win32/app_user_model.h): on the Start-menu entry too,
+# the taskbar groups the running windows with the entry and with a pinned
+# copy of it.
+APP_USER_MODEL_ID = "net.varnholt.varnholt"
+# The property key System.AppUserModel.ID, as MsiShortcutProperty names it.
+APP_USER_MODEL_ID_KEY = "{9F4C2855-9F79-4B39-A8D0-E1D42DE1D5F3}, 5"
+
 # As the Debian package's.
 DEFAULT_PUBLISHER = "varnholt developers"
 SUMMARY = "Use the varnholt service in a window of its own"
@@ -138,13 +146,29 @@ def build_msi(args, out):
     # search for older versions includes this version (attributes:
     # migrate features 1, maximum inclusive 512). A package never finds
     # itself.
+    #
+    # Nor can it put a property on a shortcut: the Start-menu entry's
+    # Application User Model ID goes into MsiShortcutProperty (Windows
+    # Installer 5.0, which the package asks for), a table made here with
+    # the columns Windows Installer gives it.
     run(["msibuild", out,
          "-q", "DELETE FROM `Upgrade` WHERE `ActionProperty` = "
                "'WIX_UPGRADE_DETECTED'",
          "-q", "INSERT INTO `Upgrade` (`UpgradeCode`, `VersionMax`, "
                "`Attributes`, `ActionProperty`) VALUES (%s, %s, 513, "
                "'WIX_UPGRADE_DETECTED')" % (sql_text(UPGRADE_CODE),
-                                            sql_text(args.version))])
+                                            sql_text(args.version)),
+         "-q", "CREATE TABLE `MsiShortcutProperty` ("
+               "`MsiShortcutProperty` CHAR(72) NOT NULL, "
+               "`Shortcut_` CHAR(72) NOT NULL, "
+               "`PropertyKey` CHAR(0) NOT NULL, "
+               "`PropVariantValue` CHAR(0) NOT NULL "
+               "PRIMARY KEY `MsiShortcutProperty`)",
+         "-q", "INSERT INTO `MsiShortcutProperty` (`MsiShortcutProperty`, "
+               "`Shortcut_`, `PropertyKey`, `PropVariantValue`) VALUES "
+               "('StartMenuEntryAppId', 'StartMenuEntry', %s, %s)" % (
+                   sql_text(APP_USER_MODEL_ID_KEY),
+                   sql_text(APP_USER_MODEL_ID))])
 
 
 def build_zip(args, out):

@@ -7,10 +7,11 @@ BUILD_DIR holds varnholt.exe and, built from it (targets msi and
 portable_zip), varnholt-<version>-<arch>.msi and
 varnholt-<version>-<arch>-portable.zip. The installer's tables are read
 with msiinfo and its files with msiextract (msitools): the program, the
-Start-menu entry and its icon, the "Apps & features" entry, per-machine
-scope into Program Files, the upgrade code and version, the architecture,
-the licence beside the program, and that it writes nothing else; the zip
-for the program, its README.txt and the licence. Prints one line per check
+Start-menu entry, its icon and its Application User Model ID (the
+program's own), the "Apps & features" entry, per-machine scope into
+Program Files, the upgrade code and version, the architecture, the
+licence beside the program, and that it writes nothing else; the zip for
+the program, its README.txt and the licence. Prints one line per check
 and "N passed, M failed"; exits 1 on a failure.
 """
 
@@ -32,6 +33,10 @@ UPGRADE_CODE = "{E95343DE-AB0A-4C25-942C-58C76969B110}"
 PUBLISHER = "varnholt developers"
 SUMMARY = "Use the varnholt service in a window of its own"
 RUNTIME_ADDRESS = "https://developer.microsoft.com/microsoft-edge/webview2/"
+# The Application User Model ID that the program gives itself, and the
+# property key of System.AppUserModel.ID.
+APP_USER_MODEL_ID = "net.varnholt.varnholt"
+APP_USER_MODEL_ID_KEY = "{9F4C2855-9F79-4B39-A8D0-E1D42DE1D5F3}, 5"
 GUID = re.compile(r"\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-"
                   r"[0-9A-F]{12}\}$")
 
@@ -43,15 +48,15 @@ ARCHES = {
 }
 
 # The tables that may hold rows: the program's file and component, the
-# shortcut, the icon, what finds older versions, and Windows Installer's
+# shortcut and its Application User Model ID, the icon, what finds older versions, and Windows Installer's
 # own sequences. Rows anywhere else (Registry, CustomAction, CreateFolder,
 # RemoveFile, ServiceInstall, ...) would write or run something more.
 TABLES_WITH_ROWS = {
-    "_SummaryInformation", "_ForceCodepage", "Property", "Feature", "FeatureComponents",
-    "Component", "Directory", "File", "MsiFileHash", "Media", "Shortcut",
-    "Icon", "Upgrade", "LaunchCondition", "InstallExecuteSequence",
-    "InstallUISequence", "AdminExecuteSequence", "AdminUISequence",
-    "AdvtExecuteSequence"}
+    "_SummaryInformation", "_ForceCodepage", "Property", "Feature",
+    "FeatureComponents", "Component", "Directory", "File", "MsiFileHash",
+    "Media", "Shortcut", "MsiShortcutProperty", "Icon", "Upgrade",
+    "LaunchCondition", "InstallExecuteSequence", "InstallUISequence",
+    "AdminExecuteSequence", "AdminUISequence", "AdvtExecuteSequence"}
 
 
 def msiinfo(*args):
@@ -151,6 +156,15 @@ def check_msi(checks, build, msi, version, arch):
         for row in table(msi, "Shortcut")],
         [["ProgramMenuFolder", "varnholt", "[#varnholt.exe]", SUMMARY,
           "varnholt.ico", "0", "INSTALLFOLDER"]])
+    # The taskbar groups the program's windows with the entry (and a pinned
+    # copy of it) when both carry the same ID: the one the program sets.
+    shortcut_ids = [row[1:] for row in table(msi, "MsiShortcutProperty")]
+    checks.check(name + ": the Start-menu entry's Application User Model ID",
+                 shortcut_ids, [["StartMenuEntry", APP_USER_MODEL_ID_KEY,
+                                 APP_USER_MODEL_ID]])
+    checks.true(name + ": the program gives itself the same ID",
+                APP_USER_MODEL_ID.encode("utf-16-le") + b"\0\0" in read(exe),
+                APP_USER_MODEL_ID)
     with tempfile.TemporaryDirectory() as out:
         icon = os.path.join(out, "icon")
         with open(icon, "wb") as file:

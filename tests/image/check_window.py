@@ -363,8 +363,9 @@ def close_and_exit(checks, run, name):
                  run.exit_code(), 0)
 
 
-def check_runtime_released(checks, run, name):
-    """What every run on the test runtime leaves behind: nothing."""
+def check_runtime_released(checks, run, name, data_folder=None):
+    """What every run on the test runtime leaves behind: nothing (but the
+    user data folder |data_folder| that the user named, if any)."""
     checks.check(name + ": the runtime's browser process ended by itself",
                  run.wait_log("^browser process: ends", 15, after_exit=True),
                  "browser process: ends, the program released everything")
@@ -384,10 +385,21 @@ def check_runtime_released(checks, run, name):
     checks.check(name + ": calls the runtime did not expect", faults, [])
     folders = [re.match(r"runtime: user data folder (.*) \(", line).group(1)
                for line in log if line.startswith("runtime: user data folder")]
+    if data_folder:
+        checks.check(name + ": the user data folder named, kept",
+                     [(folder, os.path.isdir(run.wine.unix_path(folder)))
+                      for folder in folders], [(data_folder, True)])
+        return
     checks.true(name + ": a user data folder of its own, removed at exit",
                 len(folders) == 1 and "varnholt-" in folders[0] and
                 not os.path.exists(run.wine.unix_path(folders[0]) or "/"),
                 folders)
+    # The manifest that asks for the visual styles goes as soon as read.
+    temp = folders and os.path.dirname(run.wine.unix_path(folders[0]) or "")
+    checks.check(name + ": no manifest file left in the temporary folder",
+                 sorted(item for item in os.listdir(temp)
+                        if item.startswith("varnholt-styles-"))
+                 if temp and os.path.isdir(temp) else [], [])
 
 
 def close_and_check(checks, run, name):
@@ -1050,6 +1062,54 @@ def case_download_at_close(checks, wine, build):
             check_runtime_released(checks, run, name)
 
 
+def case_download_broken_off(checks, wine, build):
+    """A download the network breaks off is not over: the runtime resumes
+    it, and the close still asks. One whose state the runtime cannot tell
+    is over: it is cancelled, and the close asks nothing."""
+    url = "http://app.test/"
+    text = "Saved after a break"
+    for kind, rule in [("broken off and resumed by the runtime",
+                        "downloads-break-off"),
+                       ("whose state cannot be read", "download-state-fails")]:
+        name = "a download " + kind
+        gate = os.path.join(wine.work, "gate-" + rule)
+        target = "C:\\users\\%s\\Downloads\\%s.txt" % (
+            getpass.getuser(), rule)
+        script = ("* %s\n* downloads-arrive-when %s\n%s title Fetching\n"
+                  "%s download report.txt %s\n" % (
+                      rule, windows_path(gate), url, url, text))
+        with Run(wine, build, rule, ["--url=" + url], script) as run:
+            window = run.window_named("Fetching")
+            checks.true(name + ": placed",
+                        run.probe("--dialog", "Save As", "--file", target,
+                                  "--ok") is not None, target)
+            if rule == "downloads-break-off":
+                checks.true(name + ": resumed",
+                            run.wait_log("download report.txt: resumed by "
+                                         "the runtime"), "resumed")
+                if window:
+                    run.close(window)
+                checks.true(name + ": the close asks, Keep keeps it",
+                            run.probe("--dialog", DOWNLOADS_AT_CLOSE_TITLE,
+                                      "--cancel") is not None,
+                            DOWNLOADS_AT_CLOSE_TITLE)
+                open(gate, "w").close()
+                checks.true(name + ": it arrives at its place",
+                            run.wait_log("download report.txt: saved to %s$"
+                                         % re.escape(target)), target)
+            else:
+                open(gate, "w").close()
+                checks.true(name + ": it is cancelled",
+                            run.wait_log("get_State fails") and
+                            run.wait_log("^DownloadOperation Cancel$"),
+                            "cancelled")
+            if window:
+                run.close(window)
+            checks.check(name + ": the close asks nothing (more); exit code",
+                         run.exit_code(), 0)
+            check_runtime_released(checks, run, name)
+
+
 # A download that a popup's page starts: a popup that has shown nothing
 # (a link with target=_blank whose address is a file) goes, and the
 # download is its opener's; a popup with a page of its own keeps it.
@@ -1102,6 +1162,28 @@ def case_window_close(checks, wine, build):
         check_runtime_released(checks, run, name)
 
 
+def case_closed_while_made(checks, wine, build):
+    """A window closed while its web view is still being made: the runtime
+    ends the making inside DestroyWindow, and nothing is left of it."""
+    url = "http://app.test/"
+    for kind, args in [("native", []), ("views", ["--use-views"])]:
+        name = "a window closed while its page is on its way, " + kind
+        with Run(wine, build, "closed-while-made-" + kind,
+                 args + ["--url=" + url],
+                 "* controllers-take 5000\n%s title Late\n" % url) as run:
+            checks.true(name + ": the window shows",
+                        run.describe()[0] != "no window", "a window")
+            close_and_exit(checks, run, name)
+            checks.true(name + ": the runtime aborted the web view in "
+                        "DestroyWindow, and the program took it",
+                        run.wait_log("the aborted creation's handler returned",
+                                     5, after_exit=True), "aborted")
+            checks.true(name + ": no page was made after all",
+                        not run.wait_log(r"^Controller #\d+ made", 1,
+                                         after_exit=True), "none made")
+            check_runtime_released(checks, run, name)
+
+
 def case_renderer_dies(checks, wine, build):
     url = "http://app.test/"
     name = "renderer dies"
@@ -1114,11 +1196,124 @@ def case_renderer_dies(checks, wine, build):
         checks.true(name + ": and in its caption",
                     run.window_named("Doomed (the page stopped "
                                      "unexpectedly)"), "(the page stopped)")
-        checks.true(name + ": Reload loads the page again",
-                    run.probe("--button", WINDOW_CLASS, "&Reload") is not None
-                    and run.wait_log(r"raises NavigationCompleted id=2 "
-                                     r"success=1"), "loaded again")
+        checks.check(name + ": the Reload button has the system's visual "
+                     "style (Common Controls 6)",
+                     run.probe("--styled", WINDOW_CLASS, "&Reload"),
+                     "styled=1")
+        # The page dies again at every load: each way to reload is tried.
+        for number, (how, press) in enumerate([
+                ("Enter on the focused Reload button",
+                 ("--key", WINDOW_CLASS, "Doomed (the page stopped "
+                  "unexpectedly)", "Enter")),
+                ("the Reload button", ("--button", WINDOW_CLASS, "&Reload"))],
+                start=2):
+            checks.true(name + ": %s loads the page again" % how,
+                        run.window_named("Doomed (the page stopped "
+                                         "unexpectedly)") and
+                        run.probe(*press) is not None and
+                        run.wait_log(r"raises NavigationCompleted id=%d "
+                                     r"success=1" % number), "loaded again")
         close_and_check(checks, run, name)
+
+
+def case_redirect(checks, wine, build):
+    """A load the server sends on is one load: the page at its end shows,
+    and the page's dialogs count from none once, not at every hop."""
+    url, moved, final = ("http://app.test/", "http://app.test/moved",
+                         "http://app.test/final")
+    name = "a redirected load"
+    script = ("%s redirect %s\n%s redirect %s\n%s title Arrived\n"
+              "%s alerts 4 Welcome\n" % (url, moved, moved, final, final,
+                                          final))
+    with Run(wine, build, "redirect", ["--url=" + url], script) as run:
+        checks.true(name + ": the page at its end shows",
+                    run.window_named("Arrived"), "Arrived")
+        checks.true(name + ": the runtime said it was redirected",
+                    run.wait_log(r"NavigationStarting id=1 %s \(redirected\)"
+                                 % re.escape(final)), "redirected")
+        checks.true(name + ": its first alert is the page's first",
+                    run.probe("--dialog", "app.test says", "--ok")
+                    is not None, "first alert")
+        checks.true(name + ": the second offers to stop the dialogs",
+                    run.probe("--dialog", "app.test says", "--check", "--ok")
+                    is not None and
+                    run.wait_log("alert 4 of 4 answered at once"), "stopped")
+        close_and_check(checks, run, name)
+
+
+UNRESPONSIVE_TITLE = "Page unresponsive"
+
+
+def case_hung_page(checks, wine, build):
+    """A page whose renderer stops answering: the user is asked whether to
+    wait for it or to leave it, once, not at each of the runtime's
+    reports."""
+    url = "http://app.test/"
+    for answer in ["Wait", "Exit page"]:
+        name = "a hung page, " + answer
+        with Run(wine, build, "hung-" + answer.split()[0].lower(),
+                 ["--url=" + url], "%s title Stuck\n%s hang\n" % (url, url)
+                 ) as run:
+            read = read_dialog(run, UNRESPONSIVE_TITLE,
+                               "--cancel" if answer == "Wait" else "--ok")
+            checks.check(name + ": the question, over the page's window, "
+                         "Wait the default",
+                         read and (read.get("over"), read.get("text"),
+                                   read.get("buttons")),
+                         ("Stuck", "You can wait for it to become responsive "
+                          "or exit the page.", "&Exit page|*&Wait"))
+            if answer == "Wait":
+                # The runtime goes on reporting it every 1.5 seconds.
+                asked = wait_for(lambda: visible_dialogs(
+                    run, (UNRESPONSIVE_TITLE,)), 5)
+                checks.true(name + ": not asked again at once, while the "
+                            "runtime goes on reporting",
+                            not asked and run.wait_log(
+                                "unresponsive", 1) and len([
+                                    line for line in run.log()
+                                    if "unresponsive" in line]) >= 3,
+                            "asked once")
+                window = run.window_named("Stuck")
+            else:
+                window = run.window_named("Stuck (the page stopped "
+                                          "unexpectedly)")
+                message = run.probe("--message", WINDOW_CLASS) or ""
+                checks.true(name + ": the page is left, with Reload",
+                            window and "The page stopped unexpectedly" in
+                            message, message)
+            if window:
+                run.close(window)
+            checks.check(name + ": the close asks nothing more; exit code",
+                         run.exit_code(), 0)
+            check_runtime_released(checks, run, name)
+
+
+def case_dialog_at_crash(checks, wine, build):
+    """A page's dialog is open when its renderer dies: the dialog goes
+    with the page; a save dialog, the program's, stays."""
+    url = "http://app.test/"
+    for kind, rule, title, stays in [
+            ("an alert", "alerts 1 Still here?", "app.test says", False),
+            ("a save dialog", "download report.txt Kept", "Save As", True)]:
+        name = "the renderer dies under %s" % kind
+        script = ("%s title Doomed\n%s %s\n%s pause 2000\n%s crash\n"
+                  % (url, url, rule, url, url))
+        with Run(wine, build, "dialog-at-crash-" + title.split()[0].lower(),
+                 ["--url=" + url], script) as run:
+            checks.true(name + ": it shows", run.window_named(title), title)
+            run.wait_log("raises ProcessFailed render process exited")
+            gone = wait_for(lambda: not visible_dialogs(run, (title,)), 10)
+            checks.check(name + ": and then " +
+                         ("stays" if stays else "goes with the page"),
+                         "gone" if gone else "open",
+                         "open" if stays else "gone")
+            if stays:
+                run.probe("--dialog", title, "--cancel")
+            checks.true(name + ": the window says the page stopped",
+                        "The page stopped unexpectedly" in (
+                            run.probe("--message", WINDOW_CLASS) or ""),
+                        "stopped")
+            close_and_check(checks, run, name)
 
 
 def case_before_unload(checks, wine, build):
@@ -1311,6 +1506,76 @@ DLL_CASES = [
 ]
 
 
+POLICY_KEY = "HKCU\\Software\\Policies\\Microsoft\\Edge\\WebView2\\"
+CANARY_KEY = ("HKCU\\Software\\Microsoft\\EdgeUpdate\\ClientState\\"
+              "{65C35B14-6C1D-4122-AC46-7148CC9D6497}")
+# What the loader takes from its policies and environment variables holds
+# without it too: name, environment, registry values (key, value name,
+# data, in the 32-bit view), what the runtime must hear, and the user data
+# folder named.
+LOADER_SETTING_CASES = [
+    ("the user data folder from the environment",
+     {"WEBVIEW2_USER_DATA_FOLDER": "C:\\named-data"}, [],
+     r"^runtime: user data folder C:\\named-data \(", "C:\\named-data"),
+    ("browser arguments from the environment",
+     {"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS": "--from-env"}, [],
+     r"^options: AdditionalBrowserArguments=--from-env "
+     r"TargetCompatibleBrowserVersion=\d", None),
+    ("a policy for the program before the environment",
+     {"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS": "--from-env"},
+     [(POLICY_KEY + "AdditionalBrowserArguments", "varnholt.exe",
+       "--from-policy", False)],
+     r"^options: AdditionalBrowserArguments=--from-policy ", None),
+    ("the runtime's folder from the environment",
+     {"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER": "C:\\fixed\\120.0.2210.91"}, [],
+     r"^runtime: DLL loaded from C:\\fixed\\120\.0\.2210\.91\\EBWebView"
+     r"\\x64\\EmbeddedBrowserWebView\.dll$", None),
+    ("the least stable channel first",
+     {"WEBVIEW2_RELEASE_CHANNEL_PREFERENCE": "1"},
+     [(CANARY_KEY, "EBWebView", "C:\\canary\\121.0.2211.0", True)],
+     r"^runtime: DLL loaded from C:\\canary\\", None),
+    ("a policy that allows the stable channel only",
+     {"WEBVIEW2_CHANNEL_SEARCH_KIND": "1"},
+     [(CANARY_KEY, "EBWebView", "C:\\canary\\121.0.2211.0", True),
+      (POLICY_KEY + "ReleaseChannels", "*", "0", False)],
+     r"^runtime: DLL loaded from C:\\runtime\\", None),
+]
+
+
+def case_loader_settings(checks, wine, build):
+    url = "http://app.test/"
+    wine.use_installed_runtime(True)
+    # Runtimes elsewhere than the installed one: of a fixed version, and
+    # a channel of its own.
+    for folder in ("C:\\fixed\\120.0.2210.91", "C:\\canary\\121.0.2211.0"):
+        dll_folder = wine.unix_path(folder + "\\EBWebView\\x64")
+        os.makedirs(dll_folder, exist_ok=True)
+        shutil.copy(os.path.join(build, "test_runtime", "WebView2Loader.dll"),
+                    os.path.join(dll_folder, "EmbeddedBrowserWebView.dll"))
+        shutil.copy(os.path.join(build, "test_runtime",
+                                 "test_runtime_browser.exe"), dll_folder)
+    os.makedirs(wine.unix_path("C:\\named-data"), exist_ok=True)
+    for number, (name, env, values, heard, data_folder) in enumerate(
+            LOADER_SETTING_CASES):
+        for key, value, data, view32 in values:
+            wine.run([WINE, "reg", "add", key, "/v", value, "/d", data, "/f"]
+                     + (["/reg:32"] if view32 else []))
+        try:
+            with Run(wine, build, "loader-setting-%d" % number,
+                     ["--url=" + url], "%s title Set\n" % url,
+                     env=env) as run:
+                checks.true(name + ": the runtime hears it",
+                            run.wait_log(heard, 30), heard)
+                checks.true(name + ": the page shows", run.window_named("Set"),
+                            "Set")
+                close_and_exit(checks, run, name)
+                check_runtime_released(checks, run, name, data_folder)
+        finally:
+            for key, value, _, view32 in values:
+                wine.run([WINE, "reg", "delete", key, "/f"] +
+                         (["/reg:32"] if view32 else []))
+
+
 def case_dll_search(checks, wine, build):
     url = "http://app.test/"
     for number, (kind, runtime, placing, uses) in enumerate(DLL_CASES):
@@ -1398,6 +1663,11 @@ def case_leftovers(checks, wine, build):
     unlocked = os.path.join(temp, "varnholt-99996-1")
     os.makedirs(os.path.join(unlocked, "EBWebView"))
     open(os.path.join(unlocked, "EBWebView", "Cookies"), "w").close()
+    # Nested as deep as a Windows path allows (a cache can nest deeply):
+    # more than the image's stack would hold for a removal by recursion.
+    deep = os.path.join(unlocked, "EBWebView", *["d"] * 90)
+    os.makedirs(deep)
+    open(os.path.join(deep, "leaf"), "w").close()
     other = os.path.join(temp, "varnholt-notes")
     os.makedirs(other)
     open(os.path.join(other, "keep.txt"), "w").close()
@@ -1409,7 +1679,7 @@ def case_leftovers(checks, wine, build):
                     wait_for(lambda: not os.path.exists(
                         wine.unix_path(killed_folder)), 30), killed_folder)
         checks.true(name + ": so is a folder without a lock whose process "
-                    "is gone", wait_for(lambda: not os.path.exists(unlocked),
+                    "is gone, however deep it nests", wait_for(lambda: not os.path.exists(unlocked),
                                         30), "varnholt-99996-1")
         live_folder = folder_of(live)
         # A folder without a lock named for a process that runs: its run
@@ -1457,9 +1727,14 @@ CASES = {
     "download-replace": case_download_replace,
     "download-at-close": case_download_at_close,
     "download-in-new-window": case_download_in_new_window,
+    "download-broken-off": case_download_broken_off,
     "window-close": case_window_close,
+    "closed-while-made": case_closed_while_made,
     "renderer-dies": case_renderer_dies,
+    "hung-page": case_hung_page,
+    "dialog-at-crash": case_dialog_at_crash,
     "full-screen": case_full_screen,
+    "redirect": case_redirect,
     "before-unload": case_before_unload,
     "alert-loop": case_alert_loop,
     "one-at-a-time": case_one_dialog_at_a_time,
@@ -1467,6 +1742,7 @@ CASES = {
     "close-over-dialogs": case_close_over_dialogs,
     "runtime-fails": case_runtime_fails,
     "dll-search": case_dll_search,
+    "loader-settings": case_loader_settings,
     "leftovers": case_leftovers,
 }
 

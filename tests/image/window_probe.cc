@@ -27,7 +27,8 @@
 //   window_probe.exe --key CLASS CAPTION KEY [--notice]
 //     Waits until that window is the front one (it is not brought there:
 //     a window of the program's that took the keyboard from it stays in
-//     the way) and presses KEY (a letter, or Esc) as the keyboard does;
+//     the way) and presses KEY (a letter, Esc or Enter) as the keyboard
+//     does;
 //     with --notice, then waits for a visible window that it owns and
 //     prints it as --place does ("notice=...").
 //   window_probe.exe --message CLASS
@@ -35,6 +36,10 @@
 //     prints it.
 //   window_probe.exe --button CLASS TEXT
 //     Waits for a button TEXT in a window of CLASS and presses it.
+//   window_probe.exe --styled CLASS TEXT
+//     Waits for a button TEXT in a window of CLASS and prints "styled=1"
+//     when it is one of Common Controls 6 (visual styles), "styled=0" when
+//     it is the classic one.
 //   window_probe.exe --dialog TITLE [--read] [--file PATH] [--check]
 //                    --ok|--cancel
 //     Waits for a dialog captioned TITLE, types PATH as its file name (a
@@ -284,6 +289,8 @@ int PressKey(const wchar_t* window_class,
   WORD code = 0;
   if (std::wcscmp(key, L"Esc") == 0)
     code = VK_ESCAPE;
+  else if (std::wcscmp(key, L"Enter") == 0)
+    code = VK_RETURN;
   else if (key[0] >= L'A' && key[0] <= L'Z' && !key[1])
     code = key[0];
   HWND hwnd = code ? VisibleWindow(window_class, caption) : nullptr;
@@ -346,6 +353,32 @@ int Press(const wchar_t* window_class, const wchar_t* text) {
          button; button = FindWindowExW(hwnd, button, L"Button", nullptr)) {
       if (IsWindowVisible(button) && TextOf(button) == text) {
         PostMessageW(button, BM_CLICK, 0, 0);
+        return 0;
+      }
+    }
+    Sleep(kPause);
+  }
+  std::fprintf(stderr, "window_probe: no such button\n");
+  return 1;
+}
+
+int Styled(const wchar_t* window_class, const wchar_t* text) {
+  for (int tries = 0; tries < kTries; ++tries) {
+    HWND hwnd = FindWindowW(window_class, nullptr);
+    for (HWND button = hwnd ? FindWindowExW(hwnd, nullptr, L"Button", nullptr)
+                            : nullptr;
+         button; button = FindWindowExW(hwnd, button, L"Button", nullptr)) {
+      if (IsWindowVisible(button) && TextOf(button) == text) {
+        // A button of Common Controls 6 is of the class that comctl32
+        // registers under the name of its version, "6.0...!Button"; the
+        // classic one is of the system's own class, whose atom this
+        // process (without an activation context) finds by its name.
+        WNDCLASSEXW system_class = {};
+        system_class.cbSize = sizeof(system_class);
+        const ATOM classic = static_cast<ATOM>(
+            GetClassInfoExW(nullptr, L"Button", &system_class));
+        const ATOM atom = static_cast<ATOM>(GetClassLongW(button, GCW_ATOM));
+        std::printf("styled=%d\n", classic && atom && atom != classic ? 1 : 0);
         return 0;
       }
     }
@@ -506,6 +539,8 @@ int wmain(int argc, wchar_t** argv) {
     return Message(argv[2]);
   if (argc == 4 && std::wcscmp(argv[1], L"--button") == 0)
     return Press(argv[2], argv[3]);
+  if (argc == 4 && std::wcscmp(argv[1], L"--styled") == 0)
+    return Styled(argv[2], argv[3]);
   if (argc >= 4 && std::wcscmp(argv[1], L"--dialog") == 0) {
     const wchar_t* file = nullptr;
     bool read = false;

@@ -121,6 +121,10 @@ class Callback<Interface, HRESULT (__stdcall Class::*)(Args...)>
 
   // Interface:
   HRESULT STDMETHODCALLTYPE Invoke(Args... args) override {
+    // The function may remove this handler from its event, which can
+    // release the last reference while the function still runs: the call
+    // holds one of its own.
+    ComPtr<Interface> self(this);
     return function_ ? function_(args...) : S_OK;
   }
 

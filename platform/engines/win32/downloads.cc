@@ -42,10 +42,18 @@ cef_internal::DownloadFiles Files() {
   };
 }
 
-State StateOf(ICoreWebView2DownloadOperation* operation) {
+// The download's state for the core; |unreadable| (if given) tells
+// whether the runtime could not say.
+State StateOf(ICoreWebView2DownloadOperation* operation,
+              bool* unreadable = nullptr) {
   COREWEBVIEW2_DOWNLOAD_STATE state = COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS;
-  if (FAILED(operation->get_State(&state)))
-    return State::kInProgress;
+  const bool failed = FAILED(operation->get_State(&state));
+  if (unreadable)
+    *unreadable = failed;
+  // A download that cannot say how it is doing (its runtime is gone, say)
+  // will not finish: it counts as cancelled, and is cancelled (Report).
+  if (failed)
+    return State::kCanceled;
   switch (state) {
     case COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS:
       return State::kInProgress;
@@ -54,11 +62,18 @@ State StateOf(ICoreWebView2DownloadOperation* operation) {
     case COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED:
       break;
   }
-  // A paused download counts as interrupted, and goes on when resumed.
+  // A paused download counts as interrupted, and goes on when resumed;
+  // so does one that the network or the server broke off, which the
+  // runtime resumes by itself where it can.
   COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON reason =
       COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NONE;
   if (SUCCEEDED(operation->get_InterruptReason(&reason)) &&
       reason == COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_USER_PAUSED) {
+    return State::kInProgress;
+  }
+  BOOL can_resume = FALSE;
+  if (reason != COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_USER_CANCELED &&
+      SUCCEEDED(operation->get_CanResume(&can_resume)) && can_resume) {
     return State::kInProgress;
   }
   return State::kCanceled;
@@ -296,6 +311,7 @@ void Downloads::Report(DownloadId id) {
     return;
   Download& download = it->second;
   cef_engine::DownloadInfo& info = download.info;
+  ComPtr<ICoreWebView2DownloadOperation> to_cancel;
   if (ICoreWebView2DownloadOperation* operation = download.operation.get()) {
     INT64 bytes = 0;
     if (SUCCEEDED(operation->get_BytesReceived(&bytes)))
@@ -306,7 +322,10 @@ void Downloads::Report(DownloadId id) {
         [&](LPWSTR* value) { return operation->get_ResultFilePath(value); });
     if (!path.empty())
       info.full_path = Utf8FromWide(path);
-    info.state = StateOf(operation);
+    bool unreadable = false;
+    info.state = StateOf(operation, &unreadable);
+    if (unreadable)
+      to_cancel = operation;
   }
   const cef_engine::DownloadInfo report = info;
   const BrowserId browser = download.browser;
@@ -314,6 +333,10 @@ void Downloads::Report(DownloadId id) {
     StopListening(download);
     downloads_.erase(it);
   }
+  // Reported cancelled: so it is, if the runtime still hears us. Once it
+  // is forgotten, as the runtime may report the cancel at once.
+  if (to_cancel)
+    to_cancel->Cancel();
   if (observer_)
     observer_->OnDownloadUpdated(browser, id, report);
 }

@@ -48,6 +48,13 @@ inline std::wstring CouldNotCreateText(HRESULT error) {
       error);
 }
 
+// The question for a page that stopped answering: wait for it, or end it.
+inline constexpr wchar_t kPageUnresponsiveTitle[] = L"Page unresponsive";
+inline constexpr wchar_t kPageUnresponsiveText[] =
+    L"You can wait for it to become responsive or exit the page.";
+inline constexpr wchar_t kPageUnresponsiveExit[] = L"&Exit page";
+inline constexpr wchar_t kPageUnresponsiveWait[] = L"&Wait";
+
 }  // namespace win32_engine
 
 #endif  // PLATFORM_ENGINES_WIN32_NOTICES_H_

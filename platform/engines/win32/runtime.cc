@@ -16,6 +16,10 @@ constexpr DWORD kRemoveFolderRetryMs = 100;
 // How long the end of the program waits for the removal of what killed
 // runs left behind.
 constexpr DWORD kSweepTimeoutMs = 5000;
+// The stack the sweeper reserves. The image's own reserve is small, and is
+// what a thread created without a size gets; the sweeper calls into the
+// file system, whose filters and shell hooks may want more.
+constexpr SIZE_T kSweeperStackReserve = 256 * 1024;
 
 bool MeansNoRuntime(HRESULT result) {
   return result == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) ||
@@ -79,7 +83,8 @@ void Runtime::Start(std::function<void()> on_settled) {
   // Runs that were killed left their folders; removing them may take a
   // while (a browser cache holds many files), so it goes on beside the
   // start. This run's folder is kept for its lock.
-  sweeper_ = CreateThread(nullptr, 0, &RemoveLeftovers, nullptr, 0, nullptr);
+  sweeper_ = CreateThread(nullptr, kSweeperStackReserve, &RemoveLeftovers,
+                          nullptr, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
 
   std::weak_ptr<bool> alive = alive_;
   auto handler =

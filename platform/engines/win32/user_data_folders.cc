@@ -1,5 +1,8 @@
 #include "platform/engines/win32/user_data_folders.h"
 
+#include <utility>
+#include <vector>
+
 #include "platform/base/utf.h"
 #include "platform/core/run_folders.h"
 
@@ -145,30 +148,46 @@ void RemoveLeftoverUserDataFolders() {
 }
 
 bool RemoveFolder(const std::wstring& folder) {
-  WIN32_FIND_DATAW entry;
-  HANDLE find = FindFirstFileExW((folder + L"\\*").c_str(), FindExInfoBasic,
-                                 &entry, FindExSearchNameMatch, nullptr, 0);
-  if (find != INVALID_HANDLE_VALUE) {
-    do {
-      const std::wstring name = entry.cFileName;
-      if (name == L"." || name == L"..")
-        continue;
-      const std::wstring path = folder + L"\\" + name;
-      const DWORD attributes = entry.dwFileAttributes;
-      if (attributes & FILE_ATTRIBUTE_READONLY)
-        SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
-      if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        DeleteFileW(path.c_str());
-      } else if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-        // A link to a folder elsewhere: the link goes, what it points to
-        // stays.
-        RemoveDirectoryW(path.c_str());
-      } else {
-        RemoveFolder(path);
-      }
-    } while (FindNextFileW(find, &entry));
-    FindClose(find);
+  // Folder by folder from a list rather than by recursion: a browser cache
+  // can nest deeply, and the threads of this image have small stacks.
+  // Every folder is listed before any is removed; removing them in the
+  // reverse order of listing takes each folder's subfolders first.
+  std::vector<std::wstring> to_list = {folder};
+  std::vector<std::wstring> listed;
+  while (!to_list.empty()) {
+    const std::wstring current = std::move(to_list.back());
+    to_list.pop_back();
+    WIN32_FIND_DATAW entry;
+    HANDLE find = FindFirstFileExW((current + L"\\*").c_str(), FindExInfoBasic,
+                                   &entry, FindExSearchNameMatch, nullptr, 0);
+    if (find != INVALID_HANDLE_VALUE) {
+      do {
+        const std::wstring name = entry.cFileName;
+        if (name == L"." || name == L"..")
+          continue;
+        const std::wstring path = current + L"\\" + name;
+        const DWORD attributes = entry.dwFileAttributes;
+        if (attributes & FILE_ATTRIBUTE_READONLY) {
+          SetFileAttributesW(path.c_str(),
+                             attributes & ~FILE_ATTRIBUTE_READONLY);
+        }
+        if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+          DeleteFileW(path.c_str());
+        } else if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+          // A link to a folder elsewhere: the link goes, what it points to
+          // stays.
+          RemoveDirectoryW(path.c_str());
+        } else {
+          to_list.push_back(path);
+        }
+      } while (FindNextFileW(find, &entry));
+      FindClose(find);
+    }
+    listed.push_back(current);
   }
+  // The folder itself is the first listed, and so the last removed.
+  for (size_t i = listed.size() - 1; i > 0; --i)
+    RemoveDirectoryW(listed[i].c_str());
   return RemoveDirectoryW(folder.c_str()) ||
          GetLastError() == ERROR_FILE_NOT_FOUND ||
          GetLastError() == ERROR_PATH_NOT_FOUND;

@@ -133,6 +133,22 @@ struct ICoreWebView2Environment : public IUnknown {
        ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler));
 };
 
+// Implemented by the program when it passes options; the runtime calls
+// its getters.
+struct ICoreWebView2EnvironmentOptions : public IUnknown {
+  WEBVIEW2_INTERFACE(ICoreWebView2EnvironmentOptions,
+                     "2fde08a8-1e9a-4766-8c05-95a9ceb9d1c5",
+                     3);
+  WEBVIEW2_METHOD(3, get_AdditionalBrowserArguments, (LPWSTR* value));
+  WEBVIEW2_METHOD(4, put_AdditionalBrowserArguments, (LPCWSTR value));
+  WEBVIEW2_METHOD(5, get_Language, (LPWSTR* value));
+  WEBVIEW2_METHOD(6, put_Language, (LPCWSTR value));
+  WEBVIEW2_METHOD(7, get_TargetCompatibleBrowserVersion, (LPWSTR* value));
+  WEBVIEW2_METHOD(8, put_TargetCompatibleBrowserVersion, (LPCWSTR value));
+  WEBVIEW2_METHOD(9, get_AllowSingleSignOnUsingOSPrimaryAccount, (BOOL* allow));
+  WEBVIEW2_METHOD(10, put_AllowSingleSignOnUsingOSPrimaryAccount, (BOOL allow));
+};
+
 struct ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler
     : public IUnknown {
   WEBVIEW2_INTERFACE(ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
@@ -367,7 +383,7 @@ struct ICoreWebView2NavigationStartingEventArgs : public IUnknown {
                      3);
   WEBVIEW2_METHOD(3, get_Uri, (LPWSTR* uri));
   WEBVIEW2_UNUSED(4, get_IsUserInitiated);
-  WEBVIEW2_UNUSED(5, get_IsRedirected);
+  WEBVIEW2_METHOD(5, get_IsRedirected, (BOOL* isRedirected));
   WEBVIEW2_UNUSED(6, get_RequestHeaders);
   WEBVIEW2_UNUSED(7, get_Cancel);
   WEBVIEW2_UNUSED(8, put_Cancel);
@@ -620,6 +636,7 @@ struct ICoreWebView2DownloadOperation : public IUnknown {
   WEBVIEW2_METHOD(18, Cancel, ());
   WEBVIEW2_METHOD(19, Pause, ());
   WEBVIEW2_METHOD(20, Resume, ());
+  WEBVIEW2_METHOD(21, get_CanResume, (BOOL* canResume));
 };
 
 // |sender| is the download; |args| carries nothing.

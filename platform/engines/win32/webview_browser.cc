@@ -18,6 +18,9 @@ using cef_engine::FrameId;
 using cef_engine::kMainFrameId;
 
 constexpr wchar_t kCloseAddress[] = L"about:blank";
+// How long after the user chose to wait for an unresponsive page it is
+// not asked about again.
+constexpr ULONGLONG kWaitBeforeAskingAgainMs = 30000;
 
 // |text| as a JavaScript string literal.
 std::wstring ScriptString(const std::wstring& text) {
@@ -134,6 +137,10 @@ void WebViewBrowser::OnControllerCreated(HRESULT result,
       controller_->Close();
     controller_.Reset();
     AnswerNewWindowRequest(nullptr);
+    // Ended with its window (the runtime aborts a web view whose parent is
+    // destroyed): there is nobody to tell.
+    if (result == E_ABORT || !IsWindow(parent_))
+      return;
     ShowMessage(CouldNotCreateText(FAILED(result) ? result : E_NOINTERFACE));
     return;
   }
@@ -371,6 +378,14 @@ void WebViewBrowser::OnNavigationStarting(
     close_navigations_.insert(navigation);
     return;
   }
+  BOOL redirected = FALSE;
+  if (SUCCEEDED(args->get_IsRedirected(&redirected)) && redirected &&
+      navigations_.count(navigation)) {
+    // The same load, gone on to another address: no new document yet,
+    // and the page's dialogs count on.
+    navigations_[navigation] = std::move(uri);
+    return;
+  }
   navigations_[navigation] = std::move(uri);
   // A new document: the frames of the old one are gone, and its dialogs
   // count from none again.
@@ -596,9 +611,10 @@ void WebViewBrowser::OnScriptDialogOpening(
     if (deferral)
       deferral->Complete();
   };
-  dialogs.Add(id_, std::move(show), std::move(cancel),
-              leave ? WindowDialogs::OnClose::kKeep
-                    : WindowDialogs::OnClose::kDismiss);
+  dialogs.Add(
+      id_, std::move(show), std::move(cancel),
+      leave ? WindowDialogs::OnClose::kKeep : WindowDialogs::OnClose::kDismiss,
+      /*of_page=*/true);
 }
 
 void WebViewBrowser::OnProcessFailed(
@@ -607,6 +623,14 @@ void WebViewBrowser::OnProcessFailed(
   COREWEBVIEW2_PROCESS_FAILED_KIND kind =
       COREWEBVIEW2_PROCESS_FAILED_KIND_UNKNOWN_PROCESS_EXITED;
   args->get_ProcessFailedKind(&kind);
+  if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE) {
+    AskAboutUnresponsivePage();
+    return;
+  }
+  OnPageProcessGone(kind);
+}
+
+void WebViewBrowser::OnPageProcessGone(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
   switch (kind) {
     case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED:
       page_gone_ = true;
@@ -624,9 +648,11 @@ void WebViewBrowser::OnProcessFailed(
       break;
     default:
       // The runtime recovers from the others itself (a GPU process, a
-      // sub-frame's renderer), or waits (an unresponsive page).
+      // sub-frame's renderer).
       return;
   }
+  // The page's own dialogs go with it; nobody waits for their answers.
+  host_->Dialogs().OnPageGone(id_);
   navigations_.clear();
   if (!closed_)
     SetLoading(false);
@@ -634,6 +660,46 @@ void WebViewBrowser::OnProcessFailed(
     unload_ = Unload::kNone;
     FinishUnload(true);
   }
+}
+
+void WebViewBrowser::AskAboutUnresponsivePage() {
+  // The runtime reports the page every few seconds while it hangs: asked
+  // once at a time, and after Wait not again for a while, as browsers do.
+  if (asking_unresponsive_ || page_gone_ ||
+      GetTickCount64() < ask_unresponsive_after_) {
+    return;
+  }
+  asking_unresponsive_ = true;
+  std::weak_ptr<WebViewBrowser> self = weak_from_this();
+  host_->Dialogs().Add(
+      id_,
+      [self](HWND owner) {
+        std::shared_ptr<WebViewBrowser> browser = self.lock();
+        if (!browser || browser->closed_)
+          return;
+        const bool exit =
+            AskYesNo(owner, kPageUnresponsiveTitle, kPageUnresponsiveText,
+                     kPageUnresponsiveExit, kPageUnresponsiveWait);
+        browser->asking_unresponsive_ = false;
+        // Dismissed (the window closes, the page went meanwhile): nothing
+        // was chosen.
+        if (browser->closed_ || browser->host_->Dialogs().dismissed())
+          return;
+        if (!exit) {
+          browser->ask_unresponsive_after_ =
+              GetTickCount64() + kWaitBeforeAskingAgainMs;
+          return;
+        }
+        // The page is left as if its renderer had ended: the window says
+        // so and offers Reload, and closes without asking the page.
+        browser->OnPageProcessGone(
+            COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED);
+      },
+      [self] {
+        if (std::shared_ptr<WebViewBrowser> browser = self.lock())
+          browser->asking_unresponsive_ = false;
+      },
+      WindowDialogs::OnClose::kDismiss, /*of_page=*/true);
 }
 
 void WebViewBrowser::OnDownloadStarting(

@@ -171,6 +171,12 @@ class WebViewBrowser : public std::enable_shared_from_this<WebViewBrowser> {
                           ICoreWebView2DownloadStartingEventArgs* args);
   void OnContainsFullScreenElementChanged(ICoreWebView2* sender,
                                           IUnknown* args);
+  // A process of the page ended (|kind|); the page stops if it was its
+  // renderer or the browser process.
+  void OnPageProcessGone(COREWEBVIEW2_PROCESS_FAILED_KIND kind);
+  // The page stopped answering: asks the user whether to wait for it or
+  // to leave it.
+  void AskAboutUnresponsivePage();
 
   const cef_engine::BrowserId id_;
   // The address the web view loads once it exists.
@@ -195,6 +201,10 @@ class WebViewBrowser : public std::enable_shared_from_this<WebViewBrowser> {
   bool page_gone_ = false;
   // ... with its renderer alone: the runtime can load it again.
   bool page_stopped_ = false;
+  // The question about an unresponsive page is open or waits its turn;
+  // and when it may be asked again after the user chose to wait.
+  bool asking_unresponsive_ = false;
+  ULONGLONG ask_unresponsive_after_ = 0;
   // The main frame's address.
   std::string source_;
   bool shown_document_ = false;

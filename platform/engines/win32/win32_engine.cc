@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/core/page_texts.h"
+#include "platform/engines/win32/app_user_model.h"
 #include "platform/engines/win32/dpi.h"
 #include "platform/engines/win32/notices.h"
 #include "platform/engines/win32/script_dialogs.h"
@@ -131,6 +132,10 @@ cef_engine::StartResult Win32Engine::Initialize(
   com_initialized_ = SUCCEEDED(CoInitializeEx(
       nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE));
   instance_ = GetModuleHandleW(nullptr);
+  // Before any window: the taskbar groups the windows under the ID, and
+  // the controls take the look they are made with.
+  SetProcessAppUserModelId();
+  visual_styles_.Activate();
   icon_ = LoadIconResource(instance_, kIconResource, SM_CXICON);
   small_icon_ = LoadIconResource(instance_, kSmallIconResource, SM_CXSMICON);
 
@@ -182,11 +187,26 @@ void Win32Engine::RunMessageLoop() {
   // GetMessageW answers -1 only for a bad argument; looping on it would
   // spin, so it ends the loop like WM_QUIT does.
   while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-    TranslateMessage(&message);
-    DispatchMessageW(&message);
+    if (!HandleControlKey(&message)) {
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
     ScheduleTasks();
   }
   quit_requested_ = false;
+}
+
+bool Win32Engine::HandleControlKey(MSG* message) {
+  if (message->message < WM_KEYFIRST || message->message > WM_KEYLAST)
+    return false;
+  // Only for our own controls: the page takes its keys as they come.
+  for (const auto& [id, window] : windows_) {
+    if (message->hwnd &&
+        (message->hwnd == window->reload || message->hwnd == window->message)) {
+      return IsDialogMessageW(window->hwnd, message) != FALSE;
+    }
+  }
+  return false;
 }
 
 void Win32Engine::QuitMessageLoop() {
@@ -274,6 +294,7 @@ void Win32Engine::Shutdown() {
     small_icon_ = nullptr;
   }
   observer_ = nullptr;
+  visual_styles_.Deactivate();
   if (com_initialized_) {
     CoUninitialize();
     com_initialized_ = false;
@@ -395,17 +416,20 @@ void Win32Engine::DestroyWindow(WindowId id) {
   auto it = windows_.find(id);
   if (it == windows_.end())
     return;
-  HWND hwnd = it->second->hwnd;
-  // The messages of the window's last moments no longer reach the core.
-  SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-  // Closed as it is, full screen or not: nothing to put back.
-  it->second->full_screen.Close();
-  ::DestroyWindow(hwnd);
+  // Gone for the engine before Windows destroys it: what the runtime does
+  // inside DestroyWindow (it ends a web view still on its way there) must
+  // find no window to lay out controls in.
+  std::unique_ptr<Window> window = std::move(it->second);
+  windows_.erase(it);
   for (auto& [browser_id, browser] : browsers_) {
     if (browser.window == id)
       browser.window = 0;
   }
-  windows_.erase(it);
+  // The messages of the window's last moments no longer reach the core.
+  SetWindowLongPtrW(window->hwnd, GWLP_USERDATA, 0);
+  // Closed as it is, full screen or not: nothing to put back.
+  window->full_screen.Close();
+  ::DestroyWindow(window->hwnd);
 }
 
 Win32Engine::Window* Win32Engine::WindowFor(WindowId id) {

@@ -63,6 +63,7 @@
 #include "platform/engines/win32/dpi.h"
 #include "platform/engines/win32/full_screen.h"
 #include "platform/engines/win32/runtime.h"
+#include "platform/engines/win32/visual_styles.h"
 #include "platform/engines/win32/webview_browser.h"
 #include "platform/engines/win32/window_dialogs.h"
 
@@ -207,6 +208,10 @@ class Win32Engine : public cef_engine::Engine, private WebViewBrowser::Host {
   HWND WindowOfBrowser(cef_engine::BrowserId browser);
   // Makes sure that a message to run the queued tasks is on its way.
   void ScheduleTasks();
+  // Gives the keys for the controls that stand for a page (Enter or space
+  // on Reload, Tab between them, the button's Alt key) the meaning they
+  // have in a dialog; answers whether |message| was one of theirs.
+  bool HandleControlKey(MSG* message);
   void RunTasks();
   Window* WindowFor(cef_engine::WindowId window);
 
@@ -224,6 +229,7 @@ class Win32Engine : public cef_engine::Engine, private WebViewBrowser::Host {
   HICON icon_ = nullptr;
   HICON small_icon_ = nullptr;
   bool com_initialized_ = false;
+  VisualStyles visual_styles_;
   bool task_message_pending_ = false;
   bool quit_requested_ = false;
   bool shown_before_ = false;

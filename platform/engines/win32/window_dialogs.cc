@@ -50,9 +50,10 @@ WindowDialogs::~WindowDialogs() {
 void WindowDialogs::Add(BrowserId browser,
                         std::function<void(HWND owner)> show,
                         std::function<void()> cancel,
-                        OnClose on_close) {
-  waiting_.push_back(Dialog{browser, std::move(show), std::move(cancel),
-                            on_close});
+                        OnClose on_close,
+                        bool of_page) {
+  waiting_.push_back(
+      Dialog{browser, std::move(show), std::move(cancel), on_close, of_page});
   ScheduleNext();
 }
 
@@ -76,6 +77,10 @@ void WindowDialogs::OnBrowserGone(BrowserId browser) {
   Dismiss(browser, /*all=*/true);
 }
 
+void WindowDialogs::OnPageGone(BrowserId browser) {
+  Dismiss(browser, /*all=*/true, /*page_only=*/true);
+}
+
 void WindowDialogs::Clear() {
   std::deque<Dialog> waiting;
   waiting.swap(waiting_);
@@ -85,15 +90,17 @@ void WindowDialogs::Clear() {
   }
 }
 
-void WindowDialogs::Dismiss(BrowserId browser, bool all) {
+void WindowDialogs::Dismiss(BrowserId browser, bool all, bool page_only) {
   if (showing_ && shown_browser_ == browser &&
-      cef_internal::DialogGate::Dismisses(shown_on_close_, all)) {
+      cef_internal::DialogGate::Dismisses(shown_on_close_, all) &&
+      (!page_only || shown_of_page_)) {
     CancelShown();
   }
   std::vector<Dialog> dismissed;
   for (auto it = waiting_.begin(); it != waiting_.end();) {
     if (it->browser == browser &&
-        cef_internal::DialogGate::Dismisses(it->on_close, all)) {
+        cef_internal::DialogGate::Dismisses(it->on_close, all) &&
+        (!page_only || it->of_page)) {
       dismissed.push_back(std::move(*it));
       it = waiting_.erase(it);
     } else {
@@ -136,6 +143,7 @@ void WindowDialogs::ShowNext() {
     showing_ = true;
     shown_browser_ = dialog.browser;
     shown_on_close_ = dialog.on_close;
+    shown_of_page_ = dialog.of_page;
     shown_owner_ = owner;
     shown_dismissed_ = false;
     // Runs the dialog's modal loop, in which tasks and events go on.

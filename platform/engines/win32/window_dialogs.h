@@ -52,10 +52,13 @@ class WindowDialogs {
   // make the dialog modal to, and returns once the dialog is answered or
   // dismissed. |cancel| runs instead when the dialog goes unshown: its
   // window closes, or its page goes, before its turn.
+  // |of_page|: a dialog the page opened (alert, confirm, prompt, the
+  // question whether to leave it), which goes with the page's renderer.
   void Add(cef_engine::BrowserId browser,
            std::function<void(HWND owner)> show,
            std::function<void()> cancel,
-           OnClose on_close = OnClose::kDismiss);
+           OnClose on_close = OnClose::kDismiss,
+           bool of_page = false);
 
   // The user asks to close |browser|'s window: its dialogs are dismissed.
   void OnCloseRequested(cef_engine::BrowserId browser);
@@ -70,6 +73,9 @@ class WindowDialogs {
   // |browser| is gone: every dialog of it is dismissed, the close's own
   // question too.
   void OnBrowserGone(cef_engine::BrowserId browser);
+  // |browser|'s page is gone (its renderer ended): the dialogs it opened
+  // are dismissed, those of the program (a save dialog) stay.
+  void OnPageGone(cef_engine::BrowserId browser);
   // Cancels every dialog still waiting; for the engine's end.
   void Clear();
 
@@ -79,10 +85,12 @@ class WindowDialogs {
     std::function<void(HWND)> show;
     std::function<void()> cancel;
     OnClose on_close = OnClose::kDismiss;
+    bool of_page = false;
   };
 
-  // Dismisses |browser|'s dialogs (those of kKeep too, with |all|).
-  void Dismiss(cef_engine::BrowserId browser, bool all);
+  // Dismisses |browser|'s dialogs (those of kKeep too, with |all|; only
+  // those of its page, with |page_only|).
+  void Dismiss(cef_engine::BrowserId browser, bool all, bool page_only = false);
   void ScheduleNext();
   void ShowNext();
   // A hidden window over |window| that |window| owns, for the dialog to be
@@ -98,6 +106,7 @@ class WindowDialogs {
   bool showing_ = false;
   cef_engine::BrowserId shown_browser_ = 0;
   OnClose shown_on_close_ = OnClose::kDismiss;
+  bool shown_of_page_ = false;
   HWND shown_owner_ = nullptr;
   bool shown_dismissed_ = false;
   bool next_scheduled_ = false;

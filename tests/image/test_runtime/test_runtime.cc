@@ -11,6 +11,9 @@
 //   ADDRESS fail STATUS           the navigation fails with that
 //                                 COREWEBVIEW2_WEB_ERROR_STATUS
 //   ADDRESS http CODE             the page arrives with that HTTP status
+//   ADDRESS redirect URL          the server sends a navigation to ADDRESS
+//                                 on to URL (NavigationStarting again, the
+//                                 same navigation, redirected)
 //   ADDRESS beforeunload          the page asks before it is left
 //   ADDRESS retitle TEXT          once loaded: the title changes
 //   ADDRESS popup URL [FEATURES]  once loaded: window.open(URL, "", FEATURES)
@@ -30,6 +33,9 @@
 //   ADDRESS crash                 once loaded: the renderer process dies
 //                                 (and says nothing of an element it showed
 //                                 full screen)
+//   ADDRESS hang                  once loaded: the renderer stops
+//                                 answering (ProcessFailed, unresponsive,
+//                                 every 1.5 s) until the next document
 //   ADDRESS fullscreen on|off     once loaded: an element's
 //                                 requestFullscreen(), or exitFullscreen()
 //   ADDRESS navigate URL          once loaded: the page goes to URL
@@ -48,6 +54,16 @@
 //                                 place, and whole (moved to its place)
 //                                 once the file PATH exists; Cancel
 //                                 removes what arrived
+//   * downloads-break-off         a download let go on is broken off
+//                                 halfway (the network failed; it can be
+//                                 resumed), and resumed by the runtime
+//                                 itself a moment later
+//   * download-state-fails        a download let go on cannot tell its
+//                                 state (get_State fails)
+//   * controllers-take MS         a web view is made MS milliseconds after
+//                                 it is asked for; its parent window
+//                                 destroyed meanwhile aborts it, from
+//                                 inside DestroyWindow
 //   * load-by-name NAME           on creating the environment, the runtime
 //                                 loads the DLL NAME by name, as any
 //                                 component in the program's process might,
@@ -751,6 +767,8 @@ struct WebView {
   bool navigated = false;
   bool closed = false;
   bool renderer_gone = false;
+  // The renderer no longer answers (hang), until the next document.
+  bool hung = false;
   // An element of the page is shown full screen.
   bool full_screen = false;
   std::vector<Rule> page_rules;
@@ -837,6 +855,7 @@ struct NavigationStartingArgs {
   Object base;
   std::wstring uri;
   UINT64 id = 0;
+  BOOL redirected = FALSE;
   BOOL cancel = FALSE;
 };
 
@@ -847,6 +866,10 @@ HRESULT STDMETHODCALLTYPE StartingGetUri(NavigationStartingArgs* self,
 HRESULT STDMETHODCALLTYPE StartingGetBool(NavigationStartingArgs*,
                                           BOOL* value) {
   return OutValue(value, FALSE);
+}
+HRESULT STDMETHODCALLTYPE StartingGetRedirected(NavigationStartingArgs* self,
+                                                BOOL* value) {
+  return OutValue(value, self->redirected);
 }
 HRESULT STDMETHODCALLTYPE StartingGetCancel(NavigationStartingArgs* self,
                                             BOOL* value) {
@@ -870,7 +893,7 @@ const Kind& NavigationStartingKind() {
                           &Destroy<NavigationStartingArgs>);
     SetSlot(k, 3, &StartingGetUri);
     SetSlot(k, 4, &StartingGetBool);
-    SetSlot(k, 5, &StartingGetBool);
+    SetSlot(k, 5, &StartingGetRedirected);
     SetSlot(k, 7, &StartingGetCancel);
     SetSlot(k, 8, &StartingPutCancel);
     SetSlot(k, 9, &StartingGetId);
@@ -1188,6 +1211,9 @@ struct DownloadOperation {
   INT64 received = 0;
   int state = 0;  // In progress.
   int interrupt_reason = 0;
+  BOOL can_resume = FALSE;
+  // get_State fails (download-state-fails), once the download is decided.
+  bool state_fails = false;
   Handlers handlers{kOperationEventNames};
   // While it arrives in part (downloads-arrive-when): its name, for the
   // log, and where its bytes wait.
@@ -1246,7 +1272,15 @@ HRESULT STDMETHODCALLTYPE OperationGetPath(DownloadOperation* self,
   return OutString(out, self->path);
 }
 HRESULT STDMETHODCALLTYPE OperationGetState(DownloadOperation* self, int* out) {
+  if (self->state_fails) {
+    Log(L"DownloadOperation get_State fails");
+    return RPC_E_DISCONNECTED;
+  }
   return OutValue(out, self->state);
+}
+HRESULT STDMETHODCALLTYPE OperationGetCanResume(DownloadOperation* self,
+                                                BOOL* out) {
+  return OutValue(out, self->can_resume);
 }
 HRESULT STDMETHODCALLTYPE OperationGetInterruptReason(DownloadOperation* self,
                                                       int* out) {
@@ -1254,8 +1288,9 @@ HRESULT STDMETHODCALLTYPE OperationGetInterruptReason(DownloadOperation* self,
 }
 HRESULT STDMETHODCALLTYPE OperationCancel(DownloadOperation* self) {
   Log(L"DownloadOperation Cancel");
-  if (self->state != 0 || self->partial.empty())
+  if ((self->state != 0 && !self->can_resume) || self->partial.empty())
     return S_OK;
+  self->can_resume = FALSE;
   // As Chromium does: what arrived goes, and nothing is at the place.
   DeleteFileW(self->partial.c_str());
   self->partial.clear();
@@ -1283,6 +1318,7 @@ const Kind& DownloadOperationKind() {
     SetSlot(k, 16, &OperationGetState);
     SetSlot(k, 17, &OperationGetInterruptReason);
     SetSlot(k, 18, &OperationCancel);
+    SetSlot(k, 21, &OperationGetCanResume);
     return k;
   }();
   return kind;
@@ -1438,10 +1474,48 @@ void StartDownload(WebView* view, const std::wstring& argument) {
           name.c_str());
     const std::optional<std::wstring> gate =
         RuleArgument(RulesFor(L"*"), L"downloads-arrive-when");
+    operation->state_fails =
+        !args->cancel &&
+        RuleArgument(RulesFor(L"*"), L"download-state-fails").has_value();
     if (args->cancel) {
       operation->state = 1;              // Interrupted,
       operation->interrupt_reason = 26;  // by the user.
       Log(L"download %ls: cancelled", name.c_str());
+    } else if (RuleArgument(RulesFor(L"*"), L"downloads-break-off")) {
+      operation->path = args->path;
+      operation->partial = args->path + L".crdownload";
+      const std::string half = content.substr(0, content.size() / 2);
+      WriteWhole(operation->partial, half);
+      operation->received = static_cast<INT64>(half.size());
+      operation->handlers.Raise(kBytesReceivedEvent, operation,
+                                static_cast<IUnknown*>(nullptr));
+      operation->state = 1;              // Interrupted,
+      operation->interrupt_reason = 12;  // the network failed,
+      operation->can_resume = TRUE;      // and it can go on.
+      Log(L"download %ls: broken off", name.c_str());
+      operation->handlers.Raise(kStateEvent, operation,
+                                static_cast<IUnknown*>(nullptr));
+      AddRefObject(operation);
+      PostAfter(500, [operation, content, name] {
+        // Cancelled meanwhile, which a break-off allows.
+        if (operation->interrupt_reason == 26 || operation->partial.empty()) {
+          ReleaseObject(operation);
+          return;
+        }
+        operation->state = 0;
+        operation->interrupt_reason = 0;
+        operation->can_resume = FALSE;
+        Log(L"download %ls: resumed by the runtime", name.c_str());
+        operation->handlers.Raise(kStateEvent, operation,
+                                  static_cast<IUnknown*>(nullptr));
+        // The rest as any download's: at once, or once the gate opens.
+        ArriveWhenOpen(operation,
+                       RuleArgument(RulesFor(L"*"), L"downloads-arrive-when")
+                           .value_or(L"C:\\"),
+                       content);
+      });
+      ReleaseObject(args);
+      return;
     } else if (gate) {
       operation->path = args->path;
       operation->partial = args->path + L".crdownload";
@@ -1610,6 +1684,7 @@ void Commit(WebView* view, const std::wstring& address, UINT64 id) {
   const std::vector<Rule> rules = RulesFor(address);
   view->source = address;
   view->renderer_gone = false;
+  view->hung = false;
   Log(L"%ls raises SourceChanged %ls", Name(view).c_str(), address.c_str());
   view->handlers.Raise(kSourceChanged, view, static_cast<IUnknown*>(nullptr));
   if (auto status = RuleArgument(rules, L"fail")) {
@@ -1633,16 +1708,37 @@ void Commit(WebView* view, const std::wstring& address, UINT64 id) {
   RunPageActions(view);
 }
 
-void Proceed(WebView* view, const std::wstring& address) {
+// Raises NavigationStarting for navigation |id| to |address| (a
+// redirect of it, if |redirected|); answers whether a handler cancelled it.
+bool RaiseStarting(WebView* view,
+                   const std::wstring& address,
+                   UINT64 id,
+                   bool redirected) {
   auto* args = New<NavigationStartingArgs>(NavigationStartingKind());
   args->uri = address;
-  args->id = ++g_navigations;
-  Log(L"%ls raises NavigationStarting id=%llu %ls", Name(view).c_str(),
-      args->id, address.c_str());
+  args->id = id;
+  args->redirected = redirected ? TRUE : FALSE;
+  Log(L"%ls raises NavigationStarting id=%llu %ls%ls", Name(view).c_str(),
+      args->id, address.c_str(), redirected ? L" (redirected)" : L"");
   view->handlers.Raise(kNavigationStarting, view, args);
-  const UINT64 id = args->id;
   const bool cancelled = args->cancel != FALSE;
   ReleaseObject(args);
+  return cancelled;
+}
+
+void Proceed(WebView* view, const std::wstring& to) {
+  const UINT64 id = ++g_navigations;
+  std::wstring address = to;
+  bool cancelled = RaiseStarting(view, address, id, false);
+  // The server sends it on (redirect rules), as often as it says.
+  for (int hops = 0; !cancelled && !view->closed && hops < 10; ++hops) {
+    const std::optional<std::wstring> next =
+        RuleArgument(RulesFor(address), L"redirect");
+    if (!next)
+      break;
+    address = *next;
+    cancelled = RaiseStarting(view, address, id, true);
+  }
   AddRefObject(view);
   Post([view, address, id, cancelled] {
     if (cancelled) {
@@ -1738,7 +1834,7 @@ void OpenPopup(WebView* view, const std::wstring& argument) {
 // The |index|-th of |count| alerts, and the ones after it once it is
 // answered.
 void Alert(WebView* view, int index, int count, const std::wstring& text) {
-  if (index > count || view->closed)
+  if (index > count || view->closed || view->renderer_gone)
     return;
   auto* args = New<ScriptDialogArgs>(ScriptDialogKind());
   args->uri = view->source;
@@ -1774,6 +1870,24 @@ void SetFullScreen(WebView* view, bool full_screen, const wchar_t* why) {
 }
 
 // One of the page's actions (RunPageActions, OnKey).
+// As the runtime does while a page's renderer hangs: ProcessFailed,
+// unresponsive, every few seconds until it answers again.
+void ReportHung(WebView* view) {
+  if (view->closed || view->renderer_gone || !view->hung)
+    return;
+  auto* args = New<ProcessFailedArgs>(ProcessFailedKind());
+  args->kind = 2;  // The render process is unresponsive.
+  Log(L"%ls raises ProcessFailed render process unresponsive",
+      Name(view).c_str());
+  view->handlers.Raise(kProcessFailed, view, args);
+  ReleaseObject(args);
+  AddRefObject(view);
+  PostAfter(1500, [view] {
+    ReportHung(view);
+    ReleaseObject(view);
+  });
+}
+
 void RunAction(WebView* view, const Rule& rule) {
   if (rule.action == L"retitle") {
     view->title = rule.argument;
@@ -1802,6 +1916,9 @@ void RunAction(WebView* view, const Rule& rule) {
     Log(L"%ls raises ProcessFailed render process exited", Name(view).c_str());
     view->handlers.Raise(kProcessFailed, view, args);
     ReleaseObject(args);
+  } else if (rule.action == L"hang") {
+    view->hung = true;
+    ReportHung(view);
   } else if (rule.action == L"fullscreen") {
     SetFullScreen(
         view, rule.argument == L"on",
@@ -1999,6 +2116,57 @@ struct EnvironmentObject {
   HRESULT controller_error = S_OK;
 };
 
+// A web view on its way: the runtime watches its parent window meanwhile,
+// through a hidden child window of its own.
+struct PendingController {
+  EnvironmentObject* environment = nullptr;  // Held.
+  void* handler = nullptr;                   // Held.
+  HWND parent = nullptr;
+  HWND watcher = nullptr;
+  bool answered = false;
+};
+
+LRESULT CALLBACK WatcherProc(HWND hwnd,
+                             UINT message,
+                             WPARAM wparam,
+                             LPARAM lparam) {
+  if (message == WM_DESTROY) {
+    auto* pending = reinterpret_cast<PendingController*>(
+        GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (pending && !pending->answered) {
+      // As documented: the parent window is destroyed before the creation
+      // finished, and the creation ends with E_ABORT, from inside its
+      // DestroyWindow.
+      pending->answered = true;
+      pending->watcher = nullptr;
+      Log(L"Environment: the parent window is destroyed, the creation is "
+          L"aborted inside DestroyWindow");
+      CallSlot(pending->handler, 3, E_ABORT, static_cast<void*>(nullptr));
+      Log(L"Environment: the aborted creation's handler returned");
+    }
+  }
+  return DefWindowProcW(hwnd, message, wparam, lparam);
+}
+
+HWND CreateWatcher(HWND parent, PendingController* pending) {
+  static bool registered = false;
+  if (!registered) {
+    WNDCLASSW window_class = {};
+    window_class.lpfnWndProc = &WatcherProc;
+    window_class.hInstance = GetModuleHandleW(nullptr);
+    window_class.lpszClassName = L"TestRuntimeWatcher";
+    registered = RegisterClassW(&window_class) != 0;
+  }
+  HWND watcher =
+      CreateWindowExW(0, L"TestRuntimeWatcher", L"", WS_CHILD, 0, 0, 0, 0,
+                      parent, nullptr, GetModuleHandleW(nullptr), nullptr);
+  if (watcher) {
+    SetWindowLongPtrW(watcher, GWLP_USERDATA,
+                      reinterpret_cast<LONG_PTR>(pending));
+  }
+  return watcher;
+}
+
 HRESULT STDMETHODCALLTYPE CreateController(EnvironmentObject* self,
                                            HWND parent,
                                            void* handler) {
@@ -2008,8 +2176,25 @@ HRESULT STDMETHODCALLTYPE CreateController(EnvironmentObject* self,
     return E_POINTER;
   AddRefForeign(handler);
   AddRefObject(self);
-  Post([self, parent, handler] {
-    if (!IsWindow(parent) || FAILED(self->controller_error)) {
+  auto pending = std::make_shared<PendingController>();
+  pending->environment = self;
+  pending->handler = handler;
+  pending->parent = parent;
+  if (IsWindow(parent))
+    pending->watcher = CreateWatcher(parent, pending.get());
+  const std::optional<std::wstring> delay =
+      RuleArgument(RulesFor(L"*"), L"controllers-take");
+  PostAfter(delay ? static_cast<UINT>(std::stoul(*delay)) : 0, [pending] {
+    EnvironmentObject* self = pending->environment;
+    void* handler = pending->handler;
+    const HWND parent = pending->parent;
+    const bool answered = pending->answered;
+    pending->answered = true;
+    if (pending->watcher)
+      DestroyWindow(pending->watcher);
+    if (answered) {
+      // Aborted with its parent window.
+    } else if (!IsWindow(parent) || FAILED(self->controller_error)) {
       const HRESULT error =
           FAILED(self->controller_error)
               ? self->controller_error
@@ -2183,5 +2368,18 @@ extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE
   Log(L"entry CreateWebViewEnvironmentWithOptionsInternal unknown=%d kind=%d "
       L"options=%ls",
       unknown, runtime_kind, options ? L"set" : L"null");
+  if (options) {
+    // As the runtime reads them: ICoreWebView2EnvironmentOptions' getters.
+    LPWSTR arguments = nullptr;
+    LPWSTR version = nullptr;
+    const HRESULT got_arguments = CallSlot(options, 3, &arguments);
+    const HRESULT got_version = CallSlot(options, 7, &version);
+    Log(L"options: AdditionalBrowserArguments=%ls "
+        L"TargetCompatibleBrowserVersion=%ls",
+        SUCCEEDED(got_arguments) ? Text(arguments) : L"(failed)",
+        SUCCEEDED(got_version) ? Text(version) : L"(failed)");
+    CoTaskMemFree(arguments);
+    CoTaskMemFree(version);
+  }
   return CreateEnvironment(user_data_folder, handler);
 }
