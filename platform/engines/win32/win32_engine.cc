@@ -19,25 +19,10 @@ using cef_engine::BrowserId;
 using cef_engine::FrameId;
 using cef_engine::WindowId;
 
-constexpr wchar_t kWindowClass[] = L"VarnholtWindow";
-constexpr wchar_t kTaskWindowClass[] = L"VarnholtTasks";
-constexpr UINT kRunTasksMessage = WM_APP + 1;
-
-// The two icon groups of the image: the large icon and the small one.
-constexpr WORD kIconResource = 100;
-constexpr WORD kSmallIconResource = 101;
-
 // Style of a Views window: a plain resizable top-level window, hidden
 // until the program shows it.
 constexpr DWORD kViewsWindowStyle =
     WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
-
-// Space around the message that stands for a page; these sizes are at
-// 100 % and scale with the window's DPI.
-constexpr int kTextMargin = 24;
-constexpr int kReloadId = 1;
-constexpr int kButtonWidth = 96;
-constexpr int kButtonHeight = 28;
 
 // The style a window of |params| gets: the program's for a native window.
 DWORD StyleOf(const cef_engine::WindowParams& params) {
@@ -48,12 +33,6 @@ DWORD StyleOf(const cef_engine::WindowParams& params) {
 const wchar_t* Wide(const std::u16string& text) {
   static_assert(sizeof(wchar_t) == sizeof(char16_t));
   return reinterpret_cast<const wchar_t*>(text.c_str());
-}
-
-HICON LoadIconResource(HINSTANCE instance, WORD id, int size_metric) {
-  const int size = GetSystemMetrics(size_metric);
-  return static_cast<HICON>(
-      LoadImageW(instance, MAKEINTRESOURCEW(id), IMAGE_ICON, size, size, 0));
 }
 
 // Adds the work area of |monitor| to the list at |data|, the primary
@@ -136,40 +115,11 @@ cef_engine::StartResult Win32Engine::Initialize(
   // the controls take the look they are made with.
   SetProcessAppUserModelId();
   visual_styles_.Activate();
-  icon_ = LoadIconResource(instance_, kIconResource, SM_CXICON);
-  small_icon_ = LoadIconResource(instance_, kSmallIconResource, SM_CXSMICON);
-
-  WNDCLASSEXW window_class = {};
-  window_class.cbSize = sizeof(window_class);
-  window_class.lpfnWndProc = &Win32Engine::WindowProc;
-  window_class.hInstance = instance_;
-  window_class.hIcon = icon_;
-  window_class.hIconSm = small_icon_;
-  window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-  window_class.lpszClassName = kWindowClass;
-  window_class_ = RegisterClassExW(&window_class);
-
-  WNDCLASSEXW task_class = {};
-  task_class.cbSize = sizeof(task_class);
-  task_class.lpfnWndProc = &Win32Engine::TaskWindowProc;
-  task_class.hInstance = instance_;
-  task_class.lpszClassName = kTaskWindowClass;
-  task_class_ = RegisterClassExW(&task_class);
-
-  // Without it full screen goes on, only without its notice.
-  notice_class_ = FullScreen::RegisterNoticeClass(instance_);
-
-  if (window_class_ && task_class_) {
-    task_window_ = CreateWindowExW(0, kTaskWindowClass, L"", 0, 0, 0, 0, 0,
-                                   HWND_MESSAGE, nullptr, instance_, nullptr);
-  }
-  if (!task_window_) {
+  if (!resources_.Register(instance_, &Win32Engine::WindowProc) ||
+      !tasks_.Create(instance_)) {
     Shutdown();
     return cef_engine::StartResult::kUnavailable;
   }
-  SetWindowLongPtrW(task_window_, GWLP_USERDATA,
-                    reinterpret_cast<LONG_PTR>(this));
 
   dialogs_ = std::make_unique<WindowDialogs>(
       [this](BrowserId browser) { return WindowOfBrowser(browser); },
@@ -182,7 +132,7 @@ cef_engine::StartResult Win32Engine::Initialize(
 
 void Win32Engine::RunMessageLoop() {
   // Tasks left from a loop that was told to quit run in this one.
-  ScheduleTasks();
+  tasks_.Schedule();
   MSG message;
   // GetMessageW answers -1 only for a bad argument; looping on it would
   // spin, so it ends the loop like WM_QUIT does.
@@ -191,9 +141,9 @@ void Win32Engine::RunMessageLoop() {
       TranslateMessage(&message);
       DispatchMessageW(&message);
     }
-    ScheduleTasks();
+    tasks_.Schedule();
   }
-  quit_requested_ = false;
+  tasks_.set_held(false);
 }
 
 bool Win32Engine::HandleControlKey(MSG* message) {
@@ -210,38 +160,12 @@ bool Win32Engine::HandleControlKey(MSG* message) {
 }
 
 void Win32Engine::QuitMessageLoop() {
-  quit_requested_ = true;
+  tasks_.set_held(true);
   PostQuitMessage(0);
 }
 
 void Win32Engine::PostTask(std::function<void()> task) {
-  tasks_.push_back(std::move(task));
-  ScheduleTasks();
-}
-
-void Win32Engine::ScheduleTasks() {
-  if (task_message_pending_ || tasks_.empty() || !task_window_ ||
-      quit_requested_) {
-    return;
-  }
-  // A full queue refuses the message; the loop tries again after the next
-  // message it dispatches.
-  task_message_pending_ =
-      PostMessageW(task_window_, kRunTasksMessage, 0, 0) != FALSE;
-}
-
-void Win32Engine::RunTasks() {
-  task_message_pending_ = false;
-  // Only the tasks queued so far: those they post wait for the next round,
-  // so that window messages get their turn in between.
-  for (size_t count = tasks_.size(); count > 0 && !tasks_.empty(); --count) {
-    if (quit_requested_)
-      return;
-    std::function<void()> task = std::move(tasks_.front());
-    tasks_.pop_front();
-    task();
-  }
-  ScheduleTasks();
+  tasks_.Post(std::move(task));
 }
 
 void Win32Engine::Shutdown() {
@@ -250,7 +174,7 @@ void Win32Engine::Shutdown() {
   for (auto& [id, browser] : browsers_)
     browser.view->Close();
   browsers_.clear();
-  tasks_.clear();
+  tasks_.Clear();
   if (downloads_)
     downloads_->Clear();
   // What still waits for its turn answers now, while the downloads that
@@ -262,37 +186,8 @@ void Win32Engine::Shutdown() {
   // Waits for the runtime to let go; the task window may hear from it
   // meanwhile and must find nothing left to run.
   runtime_.Shutdown();
-  tasks_.clear();
-  task_message_pending_ = false;
-  if (task_window_) {
-    ::DestroyWindow(task_window_);
-    task_window_ = nullptr;
-  }
-  if (window_class_) {
-    UnregisterClassW(kWindowClass, instance_);
-    window_class_ = 0;
-  }
-  if (task_class_) {
-    UnregisterClassW(kTaskWindowClass, instance_);
-    task_class_ = 0;
-  }
-  if (notice_class_) {
-    FullScreen::UnregisterNoticeClass(instance_);
-    notice_class_ = false;
-  }
-  for (auto& [dpi, font] : fonts_) {
-    if (font)
-      DeleteObject(font);
-  }
-  fonts_.clear();
-  if (icon_) {
-    DestroyIcon(icon_);
-    icon_ = nullptr;
-  }
-  if (small_icon_) {
-    DestroyIcon(small_icon_);
-    small_icon_ = nullptr;
-  }
+  tasks_.Destroy();
+  resources_.Release();
   observer_ = nullptr;
   visual_styles_.Deactivate();
   if (com_initialized_) {
@@ -370,7 +265,7 @@ void Win32Engine::CreateWindow(WindowId id,
   Window* state = window.get();
   windows_[id] = std::move(window);
   HWND hwnd =
-      CreateWindowExW(params.ex_style, kWindowClass, Wide(params.title), style,
+      CreateWindowExW(params.ex_style, WindowResources::kWindowClass, Wide(params.title), style,
                       x, y, width, height, nullptr, nullptr, instance_, state);
   if (!hwnd) {
     // No window to show and none to close: the core hears a close request,
@@ -443,127 +338,6 @@ HWND Win32Engine::WindowOfBrowser(BrowserId browser) {
     return nullptr;
   Window* window = WindowFor(it->second.window);
   return window ? window->hwnd : nullptr;
-}
-
-std::wstring Win32Engine::MessageFor(const Window* window) const {
-  switch (runtime_.state()) {
-    case Runtime::State::kStarting:
-      return std::wstring();
-    case Runtime::State::kMissing:
-      return kRuntimeMissingText;
-    case Runtime::State::kFailed:
-      return RuntimeFailedText(runtime_.error());
-    case Runtime::State::kReady:
-      break;
-  }
-  auto it = browsers_.find(window->browser);
-  return it == browsers_.end() ? std::wstring() : it->second.view->message();
-}
-
-bool Win32Engine::PageStopped(const Window* window) const {
-  auto it = browsers_.find(window->browser);
-  return runtime_.state() == Runtime::State::kReady && it != browsers_.end() &&
-         it->second.view->page_stopped();
-}
-
-void Win32Engine::ShowCaption(Window* window) {
-  const std::wstring shown =
-      PageStopped(window) ? WideFromUtf16(cef_internal::StoppedPageCaption(
-                                Utf16FromWide(window->caption)))
-                          : window->caption;
-  // Past our own WM_SETTEXT, which takes a caption of the program's.
-  DefWindowProcW(window->hwnd, WM_SETTEXT, 0,
-                 reinterpret_cast<LPARAM>(shown.c_str()));
-}
-
-HFONT Win32Engine::FontFor(UINT dpi) {
-  auto it = fonts_.find(dpi);
-  if (it == fonts_.end())
-    it = fonts_.emplace(dpi, CreateMessageFont(dpi)).first;
-  return it->second ? it->second
-                    : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-}
-
-void Win32Engine::UseWindowFont(const Window* window, HWND control) {
-  SendMessageW(control, WM_SETFONT,
-               reinterpret_cast<WPARAM>(FontFor(window->dpi)), FALSE);
-}
-
-void Win32Engine::Layout(Window* window) {
-  RECT client;
-  GetClientRect(window->hwnd, &client);
-  auto browser = browsers_.find(window->browser);
-  if (browser != browsers_.end())
-    browser->second.view->SetBounds(client);
-
-  const std::wstring text = MessageFor(window);
-  const bool stopped = PageStopped(window);
-  if (window->reload && !stopped)
-    ::ShowWindow(window->reload, SW_HIDE);
-  if (text.empty()) {
-    if (window->message)
-      ::ShowWindow(window->message, SW_HIDE);
-    return;
-  }
-  if (!window->message) {
-    window->message = CreateWindowExW(
-        0, L"EDIT", L"",
-        WS_CHILD | ES_MULTILINE | ES_READONLY | ES_CENTER | ES_NOHIDESEL, 0, 0,
-        0, 0, window->hwnd, nullptr, instance_, nullptr);
-    if (!window->message)
-      return;
-    UseWindowFont(window, window->message);
-  }
-  const int length = GetWindowTextLengthW(window->message);
-  std::wstring shown(length + 1, L'\0');
-  shown.resize(GetWindowTextW(window->message, shown.data(), length + 1));
-  if (shown != text)
-    SetWindowTextW(window->message, text.c_str());
-
-  // As wide as the window allows, as tall as its lines, centred with the
-  // button below it, if any.
-  const int margin = ScaleForDpi(kTextMargin, window->dpi);
-  const int button_width = ScaleForDpi(kButtonWidth, window->dpi);
-  const int button_height = ScaleForDpi(kButtonHeight, window->dpi);
-  const int button_room = stopped ? button_height + margin : 0;
-  const int width = std::max<int>(client.right - 2 * margin, 1);
-  const int room = std::max<int>(client.bottom - 2 * margin - button_room, 1);
-  MoveWindow(window->message, margin, margin, width, room, FALSE);
-  const int lines =
-      static_cast<int>(SendMessageW(window->message, EM_GETLINECOUNT, 0, 0));
-  HDC dc = GetDC(window->message);
-  HGDIOBJ old_font = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(
-                                          window->message, WM_GETFONT, 0, 0)));
-  TEXTMETRICW metrics = {};
-  GetTextMetricsW(dc, &metrics);
-  SelectObject(dc, old_font);
-  ReleaseDC(window->message, dc);
-  const int height = std::min<int>(
-      room, lines * (metrics.tmHeight + metrics.tmExternalLeading) + 4);
-  const int top = margin + (room - height) / 2;
-  MoveWindow(window->message, margin, top, width, height, TRUE);
-  ::ShowWindow(window->message, SW_SHOWNA);
-
-  if (!stopped)
-    return;
-  if (!window->reload) {
-    window->reload = CreateWindowExW(
-        0, L"BUTTON", L"&Reload", WS_CHILD | WS_TABSTOP | BS_DEFPUSHBUTTON, 0,
-        0, 0, 0, window->hwnd,
-        reinterpret_cast<HMENU>(static_cast<INT_PTR>(kReloadId)), instance_,
-        nullptr);
-    if (!window->reload)
-      return;
-    UseWindowFont(window, window->reload);
-  }
-  MoveWindow(window->reload, (client.right - button_width) / 2,
-             top + height + margin, button_width, button_height, TRUE);
-  if (!IsWindowVisible(window->reload)) {
-    ::ShowWindow(window->reload, SW_SHOWNA);
-    // Enter or space reloads, as the button has the keyboard.
-    if (GetActiveWindow() == window->hwnd)
-      SetFocus(window->reload);
-  }
 }
 
 // --------------------------------------------------------------- Browsers
@@ -763,7 +537,7 @@ void Win32Engine::OnFullScreenChanged(BrowserId browser, bool full_screen) {
       !observer_->OnFullScreenRequested(browser)) {
     return;
   }
-  window->full_screen.Enter(window->hwnd, FontFor(window->dpi), window->dpi);
+  window->full_screen.Enter(window->hwnd, resources_.FontFor(window->dpi), window->dpi);
 }
 
 void Win32Engine::LeaveFullScreen(BrowserId browser) {
@@ -841,7 +615,7 @@ void Win32Engine::OnDpiChanged(Window* window,
   }
   if (window->full_screen.active()) {
     // Still the whole monitor; only the notice is drawn anew.
-    window->full_screen.Enter(window->hwnd, FontFor(dpi), dpi);
+    window->full_screen.Enter(window->hwnd, resources_.FontFor(dpi), dpi);
   } else {
     // Where Windows suggests: the same place on the screen, the content as
     // large as before to the eye.
@@ -873,21 +647,6 @@ LRESULT CALLBACK Win32Engine::WindowProc(HWND hwnd,
   return window->engine->HandleMessage(window, message, wparam, lparam);
 }
 
-// static
-LRESULT CALLBACK Win32Engine::TaskWindowProc(HWND hwnd,
-                                             UINT message,
-                                             WPARAM wparam,
-                                             LPARAM lparam) {
-  if (message == kRunTasksMessage) {
-    auto* engine =
-        reinterpret_cast<Win32Engine*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-    if (engine)
-      engine->RunTasks();
-    return 0;
-  }
-  return DefWindowProcW(hwnd, message, wparam, lparam);
-}
-
 LRESULT Win32Engine::HandleMessage(Window* window,
                                    UINT message,
                                    WPARAM wparam,
@@ -910,7 +669,7 @@ LRESULT Win32Engine::HandleMessage(Window* window,
       // The screen's size changed under a full screen window: it covers
       // the screen as it is now.
       if (window->full_screen.active()) {
-        window->full_screen.Enter(window->hwnd, FontFor(window->dpi),
+        window->full_screen.Enter(window->hwnd, resources_.FontFor(window->dpi),
                                   window->dpi);
       }
       break;

@@ -63,9 +63,11 @@
 #include "platform/engines/win32/dpi.h"
 #include "platform/engines/win32/full_screen.h"
 #include "platform/engines/win32/runtime.h"
+#include "platform/engines/win32/task_window.h"
 #include "platform/engines/win32/visual_styles.h"
 #include "platform/engines/win32/webview_browser.h"
 #include "platform/engines/win32/window_dialogs.h"
+#include "platform/engines/win32/window_resources.h"
 
 namespace win32_engine {
 
@@ -122,6 +124,9 @@ class Win32Engine : public cef_engine::Engine, private WebViewBrowser::Host {
   void ResumeDownload(cef_engine::DownloadId download) override;
 
  private:
+  // The command of the Reload button of a stopped page.
+  static constexpr int kReloadId = 1;
+
   // A native window; owned by |windows_|, reached from its HWND through the
   // window's user data.
   struct Window {
@@ -158,10 +163,6 @@ class Win32Engine : public cef_engine::Engine, private WebViewBrowser::Host {
                                      UINT message,
                                      WPARAM wparam,
                                      LPARAM lparam);
-  static LRESULT CALLBACK TaskWindowProc(HWND hwnd,
-                                         UINT message,
-                                         WPARAM wparam,
-                                         LPARAM lparam);
 
   // WebViewBrowser::Host:
   void OnNewWindowRequested(
@@ -188,8 +189,6 @@ class Win32Engine : public cef_engine::Engine, private WebViewBrowser::Host {
   // Makes the web view of |browser| once its window and the runtime are
   // there.
   void StartBrowser(cef_engine::BrowserId browser);
-  // The windows' font at |dpi|, made at the first call for it.
-  HFONT FontFor(UINT dpi);
   // Gives |control|, a child of |window|, the windows' font at its DPI.
   void UseWindowFont(const Window* window, HWND control);
   // |window| is drawn at |dpi| from now on (WM_DPICHANGED): it takes the
@@ -206,34 +205,20 @@ class Win32Engine : public cef_engine::Engine, private WebViewBrowser::Host {
   // Shows the program's caption, with the note of a stopped page if need be.
   void ShowCaption(Window* window);
   HWND WindowOfBrowser(cef_engine::BrowserId browser);
-  // Makes sure that a message to run the queued tasks is on its way.
-  void ScheduleTasks();
   // Gives the keys for the controls that stand for a page (Enter or space
   // on Reload, Tab between them, the button's Alt key) the meaning they
   // have in a dialog; answers whether |message| was one of theirs.
   bool HandleControlKey(MSG* message);
-  void RunTasks();
   Window* WindowFor(cef_engine::WindowId window);
 
   cef_engine::EngineObserver* observer_ = nullptr;
   HINSTANCE instance_ = nullptr;
-  ATOM window_class_ = 0;
-  ATOM task_class_ = 0;
-  bool notice_class_ = false;
-  // Message-only window that runs posted tasks; unlike a thread message,
-  // its messages are not lost while a modal loop (a window being moved,
-  // say) pumps the queue.
-  HWND task_window_ = nullptr;
-  // The windows' font, by DPI.
-  std::map<UINT, HFONT> fonts_;
-  HICON icon_ = nullptr;
-  HICON small_icon_ = nullptr;
+  // The windows' class, icons and fonts.
+  WindowResources resources_;
+  TaskWindow tasks_;
   bool com_initialized_ = false;
   VisualStyles visual_styles_;
-  bool task_message_pending_ = false;
-  bool quit_requested_ = false;
   bool shown_before_ = false;
-  std::deque<std::function<void()>> tasks_;
   std::map<cef_engine::WindowId, std::unique_ptr<Window>> windows_;
   std::map<cef_engine::BrowserId, Browser> browsers_;
   Runtime runtime_;
