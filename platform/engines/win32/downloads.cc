@@ -9,7 +9,7 @@
 #include "platform/core/download_paths.h"
 #include "platform/core/download_targets.h"
 #include "platform/core/page_texts.h"
-#include "platform/engines/win32/script_dialogs.h"
+#include "platform/engines/win32/page_dialogs.h"
 #include "platform/engines/win32/wide_strings.h"
 #include "platform/engines/win32/window_dialogs.h"
 

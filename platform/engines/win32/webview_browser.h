@@ -13,7 +13,7 @@
 // keeps the page and refuses the close. A page that does not ask lets the
 // navigation complete at once. Nothing of that navigation reaches the core
 // (no title "about:blank"). Alerts, confirms and prompts are shown by our
-// dialogs as well (script_dialogs.h).
+// dialogs as well (page_dialogs.h).
 //
 // Sub-frames: WebView2 reports a sub-frame's navigation only with its
 // address and outcome, and has no call that navigates a given frame. A

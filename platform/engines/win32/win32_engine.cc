@@ -8,7 +8,7 @@
 #include "platform/engines/win32/app_user_model.h"
 #include "platform/engines/win32/dpi.h"
 #include "platform/engines/win32/notices.h"
-#include "platform/engines/win32/script_dialogs.h"
+#include "platform/engines/win32/page_dialogs.h"
 #include "platform/engines/win32/wide_strings.h"
 
 namespace win32_engine {

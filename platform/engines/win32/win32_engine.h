@@ -9,7 +9,7 @@
 //   process of the image is a helper.
 // - Closing: a close navigates the page away so that its beforeunload
 //   handler is asked, and the page's dialogs, that question included, are
-//   the engine's own (webview_browser.h, script_dialogs.h).
+//   the engine's own (webview_browser.h, page_dialogs.h).
 // - Sub-frames: known only by a failed navigation's address; the error page
 //   goes into the frame element that shows it (webview_browser.h).
 // - Downloads: held on the runtime's deferral until the framework answers

@@ -6,8 +6,8 @@
 // rules (platform/core/page_dialogs.h); they are shown one at a time
 // through WindowDialogs.
 
-#ifndef PLATFORM_ENGINES_WIN32_SCRIPT_DIALOGS_H_
-#define PLATFORM_ENGINES_WIN32_SCRIPT_DIALOGS_H_
+#ifndef PLATFORM_ENGINES_WIN32_PAGE_DIALOGS_H_
+#define PLATFORM_ENGINES_WIN32_PAGE_DIALOGS_H_
 
 #include <windows.h>
 
@@ -44,4 +44,4 @@ bool AskYesNo(HWND owner,
 
 }  // namespace win32_engine
 
-#endif  // PLATFORM_ENGINES_WIN32_SCRIPT_DIALOGS_H_
+#endif  // PLATFORM_ENGINES_WIN32_PAGE_DIALOGS_H_

@@ -1,4 +1,4 @@
-#include "platform/engines/win32/script_dialogs.h"
+#include "platform/engines/win32/page_dialogs.h"
 
 #include <algorithm>
 #include <cwchar>
