@@ -43,7 +43,7 @@ class ScopedFrameworkCalls {
 
 // Records the program's call |name|, with its arguments as a braced list of
 // strings if any. The arguments are built only when a sink listens.
-#define RECORD_API_CALL(name, ...)                                           \
+#define RECORD_API_CALL(name, ...)                                        \
   do {                                                                    \
     if (::platform_base::CallRecordOn()) {                                \
       ::platform_base::RecordCall(name,                                   \

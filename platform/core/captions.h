@@ -21,8 +21,8 @@ bool IsDataUrl(std::string_view url);
 // host, or the program's name when there is no such address to name.
 // Every other title comes back as it is.
 std::u16string ReportedTitle(std::u16string_view title,
-                                            std::string_view address,
-                                            std::string_view stands_for);
+                             std::string_view address,
+                             std::string_view stands_for);
 
 }  // namespace cef_internal
 

@@ -490,8 +490,8 @@ void Core::OnDocumentShown(BrowserId id) {
 
 BrowserId Core::OnLoadHandedOff(BrowserId id) {
   auto page = pages_.find(id);
-  if (!FindBrowser(id) || page == pages_.end() ||
-      page->second.shown_document || !FindBrowser(page->second.opener)) {
+  if (!FindBrowser(id) || page == pages_.end() || page->second.shown_document ||
+      !FindBrowser(page->second.opener)) {
     return id;
   }
   // A window opened for the download or the link alone (a link with

@@ -47,7 +47,7 @@ int CefRunWinMainWithPreferredStackSize(wWinMainPtr wWinMain,
                                         LPWSTR lpCmdLine,
                                         int nCmdShow) {
   RECORD_API_CALL("CefRunWinMainWithPreferredStackSize",
-               {Core::Get().in_nested_run() ? "nested" : "outer"});
+                  {Core::Get().in_nested_run() ? "nested" : "outer"});
   return Core::Get().RunOnPreferredStack(wWinMain, hInstance, lpCmdLine,
                                          nCmdShow);
 }
@@ -61,9 +61,9 @@ int CefExecuteProcess(const CefMainArgs& args,
                       CefRefPtr<CefApp> application,
                       void* windows_sandbox_info) {
   RECORD_API_CALL("CefExecuteProcess",
-               {args.instance ? "instance=set" : "instance=null",
-                application ? "application=set" : "application=null",
-                SandboxInfoText(windows_sandbox_info)});
+                  {args.instance ? "instance=set" : "instance=null",
+                   application ? "application=set" : "application=null",
+                   SandboxInfoText(windows_sandbox_info)});
   return Core::Get().ExecuteProcess();
 }
 
@@ -119,27 +119,28 @@ bool CefBrowserHost::CreateBrowser(
     const CefBrowserSettings& settings,
     CefRefPtr<CefDictionaryValue> extra_info,
     CefRefPtr<CefRequestContext> request_context) {
-  RECORD_API_CALL("CreateBrowser",
-               {"ex_style=" + Hex(window_info.ex_style),
-                "window_name=" + window_info.window_name.ToString(),
-                "style=" + Hex(window_info.style),
-                "x=" + std::to_string(window_info.bounds.x),
-                "y=" + std::to_string(window_info.bounds.y),
-                "width=" + std::to_string(window_info.bounds.width),
-                "height=" + std::to_string(window_info.bounds.height),
-                "parent_window=" + PointerText(window_info.parent_window),
-                "menu=" + PointerText(window_info.menu),
-                "windowless_rendering_enabled=" +
-                    std::to_string(window_info.windowless_rendering_enabled),
-                "shared_texture_enabled=" +
-                    std::to_string(window_info.shared_texture_enabled),
-                "external_begin_frame_enabled=" +
-                    std::to_string(window_info.external_begin_frame_enabled),
-                "window=" + PointerText(window_info.window),
-                "client=" + PointerText(client.get()), "url=" + url.ToString(),
-                "settings_size=" + std::to_string(settings.size),
-                "extra_info=" + PointerText(extra_info.get()),
-                "request_context=" + PointerText(request_context.get())});
+  RECORD_API_CALL(
+      "CreateBrowser",
+      {"ex_style=" + Hex(window_info.ex_style),
+       "window_name=" + window_info.window_name.ToString(),
+       "style=" + Hex(window_info.style),
+       "x=" + std::to_string(window_info.bounds.x),
+       "y=" + std::to_string(window_info.bounds.y),
+       "width=" + std::to_string(window_info.bounds.width),
+       "height=" + std::to_string(window_info.bounds.height),
+       "parent_window=" + PointerText(window_info.parent_window),
+       "menu=" + PointerText(window_info.menu),
+       "windowless_rendering_enabled=" +
+           std::to_string(window_info.windowless_rendering_enabled),
+       "shared_texture_enabled=" +
+           std::to_string(window_info.shared_texture_enabled),
+       "external_begin_frame_enabled=" +
+           std::to_string(window_info.external_begin_frame_enabled),
+       "window=" + PointerText(window_info.window),
+       "client=" + PointerText(client.get()), "url=" + url.ToString(),
+       "settings_size=" + std::to_string(settings.size),
+       "extra_info=" + PointerText(extra_info.get()),
+       "request_context=" + PointerText(request_context.get())});
   return Core::Get().CreateNativeBrowser(window_info, client, url.ToString());
 }
 
@@ -151,20 +152,22 @@ CefRefPtr<CefBrowserView> CefBrowserView::CreateBrowserView(
     CefRefPtr<CefDictionaryValue> extra_info,
     CefRefPtr<CefRequestContext> request_context,
     CefRefPtr<CefBrowserViewDelegate> delegate) {
-  RECORD_API_CALL("CreateBrowserView",
-               {"client=" + PointerText(client.get()), "url=" + url.ToString(),
-                "settings_size=" + std::to_string(settings.size),
-                "extra_info=" + PointerText(extra_info.get()),
-                "request_context=" + PointerText(request_context.get()),
-                "delegate=" + PointerText(delegate.get())});
+  RECORD_API_CALL(
+      "CreateBrowserView",
+      {"client=" + PointerText(client.get()), "url=" + url.ToString(),
+       "settings_size=" + std::to_string(settings.size),
+       "extra_info=" + PointerText(extra_info.get()),
+       "request_context=" + PointerText(request_context.get()),
+       "delegate=" + PointerText(delegate.get())});
   return Core::Get().CreateBrowserView(client, url.ToString(), delegate);
 }
 
 // static
 CefRefPtr<CefBrowserView> CefBrowserView::GetForBrowser(
     CefRefPtr<CefBrowser> browser) {
-  RECORD_API_CALL("GetForBrowser",
-               {browser ? std::to_string(browser->GetIdentifier()) : "null"});
+  RECORD_API_CALL(
+      "GetForBrowser",
+      {browser ? std::to_string(browser->GetIdentifier()) : "null"});
   if (!browser)
     return nullptr;
   // Only the framework's own browsers have views.
@@ -178,6 +181,6 @@ CefRefPtr<CefBrowserView> CefBrowserView::GetForBrowser(
 CefRefPtr<CefWindow> CefWindow::CreateTopLevelWindow(
     CefRefPtr<CefWindowDelegate> delegate) {
   RECORD_API_CALL("CreateTopLevelWindow",
-               {"delegate=" + PointerText(delegate.get())});
+                  {"delegate=" + PointerText(delegate.get())});
   return Core::Get().CreateTopLevelWindow(delegate);
 }

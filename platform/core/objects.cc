@@ -63,7 +63,7 @@ CefRefPtr<CefBrowserHost> BrowserImpl::GetHost() {
 
 bool BrowserImpl::IsSame(CefRefPtr<CefBrowser> that) {
   RECORD_API_CALL("IsSame", {IdText(id_), that ? IdText(that->GetIdentifier())
-                                            : std::string("null")});
+                                               : std::string("null")});
   return that.get() == static_cast<CefBrowser*>(this);
 }
 
@@ -82,7 +82,8 @@ CefRefPtr<CefFrame> BrowserImpl::GetFrame(int64_t identifier) {
 }
 
 void BrowserImpl::CloseBrowser(bool force_close) {
-  RECORD_API_CALL("CloseBrowser", {IdText(id_), force_close ? "true" : "false"});
+  RECORD_API_CALL("CloseBrowser",
+                  {IdText(id_), force_close ? "true" : "false"});
   Core::Get().CloseBrowser(this, force_close);
 }
 
@@ -217,7 +218,7 @@ BeforeDownloadCallbackImpl::~BeforeDownloadCallbackImpl() {
 void BeforeDownloadCallbackImpl::Continue(const CefString& download_path,
                                           bool show_dialog) {
   RECORD_API_CALL("Continue",
-               {download_path.ToString(), show_dialog ? "true" : "false"});
+                  {download_path.ToString(), show_dialog ? "true" : "false"});
   if (used_)
     return;
   used_ = true;

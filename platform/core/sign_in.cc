@@ -20,7 +20,8 @@ bool IsSpaceOrBreak(char32_t c) {
 
 // A server's words on one line, as they are to be read, and not too long.
 std::u16string OneLine(std::u16string_view text) {
-  std::u32string in = platform_base::Utf8ToUtf32(platform_base::Utf16ToUtf8(text));
+  std::u32string in =
+      platform_base::Utf8ToUtf32(platform_base::Utf16ToUtf8(text));
   std::u32string out;
   bool space = false;
   for (char32_t c : in) {

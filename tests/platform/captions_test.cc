@@ -35,8 +35,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "https://example.org/a", "https://example.org/a",
                   u"example.org/a"},
         TitleCase{"ErrorPageNamedByTheFailedHost",
-                  u"data:text/html;base64,PGh0bWw+", "data:text/html;base64,"
-                  "PGh0bWw+", "http://127.0.0.1:8731/help", u"127.0.0.1"},
+                  u"data:text/html;base64,PGh0bWw+",
+                  "data:text/html;base64,"
+                  "PGh0bWw+",
+                  "http://127.0.0.1:8731/help", u"127.0.0.1"},
         TitleCase{"SchemeInAnyCase", u"DATA:text/html,x", "Data:text/html,x",
                   "https://app.example.org/", u"app.example.org"},
         TitleCase{"DataPageWithATitleOfItsOwn", u"Offline",
@@ -47,8 +49,8 @@ INSTANTIATE_TEST_SUITE_P(
                   u"file:///srv/help/index.html"},
         TitleCase{"HostlessAddressWithoutItsWhiteSpace", u"data:text/html,x",
                   "data:text/html,x", " about:blank\t", u"about:blank"},
-        TitleCase{"NothingToNameItBy", u"data:text/html,x",
-                  "data:text/html,x", "", u"varnholt"},
+        TitleCase{"NothingToNameItBy", u"data:text/html,x", "data:text/html,x",
+                  "", u"varnholt"},
         TitleCase{"OnlyWhiteSpaceToNameItBy", u"data:text/html,x",
                   "data:text/html,x", "    ", u"varnholt"},
         TitleCase{"NeverAnotherDataAddress", u"data:text/html,x",

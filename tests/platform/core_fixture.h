@@ -244,8 +244,7 @@ class CoreFixture : public ::testing::Test {
 class CoreTest : public CoreFixture,
                  public ::testing::WithParamInterface<Hosting> {};
 
-inline std::string HostingName(
-    const ::testing::TestParamInfo<Hosting>& info) {
+inline std::string HostingName(const ::testing::TestParamInfo<Hosting>& info) {
   return info.param == Hosting::kNative ? "Native" : "Views";
 }
 

@@ -1,7 +1,7 @@
 // Closing beats a window's dialogs, whatever the engine.
 
-#include "gtest/gtest.h"
 #include "platform/core/dialog_gate.h"
+#include "gtest/gtest.h"
 
 namespace {
 

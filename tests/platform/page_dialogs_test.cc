@@ -63,8 +63,8 @@ INSTANTIATE_TEST_SUITE_P(
         // blob: and filesystem: speak for the origin they carry.
         SpeakerCase{"Blob", "blob:https://example.org/1b2c-3d4e",
                     "https://example.org/", u"example.org says"},
-        SpeakerCase{"FileSystem", "filesystem:http://example.org:81/temp/",
-                    "", u"example.org:81 says"},
+        SpeakerCase{"FileSystem", "filesystem:http://example.org:81/temp/", "",
+                    u"example.org:81 says"},
         // No host to show.
         SpeakerCase{"File", "file:///home/me/page.html",
                     "file:///home/me/page.html", u"This page says"},

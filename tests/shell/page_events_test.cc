@@ -231,9 +231,8 @@ TEST_P(FailedFrameTest, OnlyTheFailingFrameGetsThePage) {
 // the user sees why; the program's own data: page never does, or a page
 // that fails would beget a larger one without end.
 TEST_F(ShellTest, AddressTheEngineRefusesGetsTheErrorPageOnce) {
-  engine().AddStep([] {
-    engine().EngineRefusesAddress(MainBrowser(), 0, "http://[bad/");
-  });
+  engine().AddStep(
+      [] { engine().EngineRefusesAddress(MainBrowser(), 0, "http://[bad/"); });
   engine().AddStep([] {
     const auto& loads = engine().browsers().at(MainBrowser()).loads;
     ASSERT_EQ(loads.size(), 1u);

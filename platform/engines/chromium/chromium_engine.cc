@@ -350,15 +350,13 @@ void ChromiumEngine::SetWindowTitle(WindowId window,
   auto shown = windows_.find(window);
   Browser* browser =
       shown == windows_.end() ? nullptr : FindBrowser(shown->second.browser);
-  if (!browser || browser->gone || browser->session.empty() ||
-      title.empty() || title == browser->title ||
-      !cef_internal::IsDataUrl(browser->address)) {
+  if (!browser || browser->gone || browser->session.empty() || title.empty() ||
+      title == browser->title || !cef_internal::IsDataUrl(browser->address)) {
     return;
   }
   Send("Runtime.evaluate",
        {{"expression",
-         "document.title = " +
-             Json(platform_base::Utf16ToUtf8(title)).dump()}},
+         "document.title = " + Json(platform_base::Utf16ToUtf8(title)).dump()}},
        browser->session);
 }
 
@@ -945,8 +943,9 @@ void ChromiumEngine::OnLoadingFailed(const std::string& session,
   // the server's own answer): no failed load.
   if (error_text == "net::ERR_INVALID_AUTH_CREDENTIALS")
     return;
-  const int code = params.value("canceled", false) ? cef_internal::kNetErrorAborted.code
-                                                   : NetErrorCode(error_text);
+  const int code = params.value("canceled", false)
+                       ? cef_internal::kNetErrorAborted.code
+                       : NetErrorCode(error_text);
   const FrameId frame = FrameNumber(*browser, request.frame, request.session);
   observer_->OnLoadFailed(browser->id, frame, code, ErrorText(error_text),
                           request.url);

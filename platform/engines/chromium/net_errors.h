@@ -22,7 +22,8 @@ struct NetError {
 // The number of the network error |name|, written as the protocol reports
 // it ("net::ERR_NAME_NOT_RESOLVED") or bare ("ERR_NAME_NOT_RESOLVED").
 // Called for each failed load. Names match exactly; anything else,
-// including a name from a newer Chromium, answers ERR_FAILED (cef_internal::kNetErrorFailed).
+// including a name from a newer Chromium, answers ERR_FAILED
+// (cef_internal::kNetErrorFailed).
 int NetErrorCode(std::string_view name);
 
 // Every network error NetErrorCode() knows, in the order of Chromium's

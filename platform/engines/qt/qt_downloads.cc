@@ -54,10 +54,9 @@ cef_internal::DownloadFiles Files() {
 
 }  // namespace
 
-Downloads::Downloads(
-    cef_engine::EngineObserver* observer,
-    std::function<BrowserId(const QObject*)> browser_of_page,
-    std::function<WindowDialogs*(BrowserId)> dialogs_of)
+Downloads::Downloads(cef_engine::EngineObserver* observer,
+                     std::function<BrowserId(const QObject*)> browser_of_page,
+                     std::function<WindowDialogs*(BrowserId)> dialogs_of)
     : observer_(observer),
       browser_of_page_(std::move(browser_of_page)),
       dialogs_of_(std::move(dialogs_of)),
@@ -148,8 +147,8 @@ void Downloads::OnRequested(QWebEngineDownloadRequest* item) {
 }
 
 void Downloads::Continue(DownloadId id,
-                               const std::string& path,
-                               bool show_dialog) {
+                         const std::string& path,
+                         bool show_dialog) {
   Download* download = Find(id);
   if (!download || download->answered)
     return;
@@ -244,8 +243,7 @@ void Downloads::OnStateChanged(DownloadId id) {
 }
 
 // static
-cef_engine::DownloadInfo Downloads::Snapshot(Download& download,
-                                                   State state) {
+cef_engine::DownloadInfo Downloads::Snapshot(Download& download, State state) {
   cef_engine::DownloadInfo& info = download.info;
   if (download.item) {
     info.received_bytes = download.item->receivedBytes();
@@ -468,8 +466,8 @@ void Downloads::AskToReplace(DownloadId id, const QString& chosen) {
 }
 
 void Downloads::SetTarget(DownloadId id,
-                                const QString& target,
-                                bool may_replace) {
+                          const QString& target,
+                          bool may_replace) {
   Download* download = Find(id);
   if (!download)
     return;
@@ -484,8 +482,7 @@ void Downloads::AskAgain(DownloadId id) {
   ScheduleNextDialog();
 }
 
-void Downloads::ReportPlacingFailed(DownloadId id,
-                                          const QString& reason) {
+void Downloads::ReportPlacingFailed(DownloadId id, const QString& reason) {
   Download* download = Find(id);
   if (!download)
     return;

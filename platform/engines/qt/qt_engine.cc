@@ -22,22 +22,22 @@
 
 #include "platform/core/origins.h"
 #include "platform/core/page_texts.h"
+#include "platform/core/sandbox_choice.h"
 #include "platform/core/window_placement.h"
 #include "platform/engines/qt/qt_blocked_close.h"
 #include "platform/engines/qt/qt_clipboard.h"
+#include "platform/engines/qt/qt_engine_page.h"
 #include "platform/engines/qt/qt_external_links.h"
 #include "platform/engines/qt/qt_notifications.h"
 #include "platform/engines/qt/qt_permissions.h"
 #include "platform/engines/qt/qt_print.h"
 #include "platform/engines/qt/qt_process.h"
 #include "platform/engines/qt/qt_profile.h"
-#include "platform/core/sandbox_choice.h"
 #include "platform/engines/qt/qt_sandbox.h"
 #include "platform/engines/qt/qt_shortcuts.h"
 #include "platform/engines/qt/qt_switches.h"
-#include "platform/engines/qt/qt_urls.h"
-#include "platform/engines/qt/qt_engine_page.h"
 #include "platform/engines/qt/qt_top_level_window.h"
+#include "platform/engines/qt/qt_urls.h"
 
 namespace cef_engine {
 
@@ -325,7 +325,8 @@ cef_engine::ScreenRect QtEngine::WindowBounds(WindowId id) {
                 : cef_engine::ScreenRect();
 }
 
-cef_engine::FrameInsets QtEngine::WindowFrameOf(const cef_engine::WindowParams&) {
+cef_engine::FrameInsets QtEngine::WindowFrameOf(
+    const cef_engine::WindowParams&) {
   // X11 tells a window's frame only once the window manager has framed it:
   // that of a window already shown, all of ours being framed alike.
   for (const auto& [id, window] : windows_) {
@@ -340,8 +341,7 @@ void QtEngine::CreateWindow(WindowId id,
                             const cef_engine::WindowParams& params) {
   if (!application_ || windows_.count(id))
     return;
-  auto* widget =
-      new TopLevelWindow([this, id] { OnWindowCloseRequested(id); });
+  auto* widget = new TopLevelWindow([this, id] { OnWindowCloseRequested(id); });
   widget->SetCaption(QString::fromStdU16String(params.title));
   widget->SetOnFramed([this, id] { KeepWholeOnScreen(id); });
   print_->WatchKeys(widget, [this, id] {

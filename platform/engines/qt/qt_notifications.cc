@@ -30,10 +30,9 @@ constexpr int kCallTimeoutMs = 4000;
 constexpr int kFlushTimeoutMs = 500;
 
 QDBusMessage Call(const char* method) {
-  return QDBusMessage::createMethodCall(QString::fromLatin1(kService),
-                                       QString::fromLatin1(kPath),
-                                       QString::fromLatin1(kInterface),
-                                       QString::fromLatin1(method));
+  return QDBusMessage::createMethodCall(
+      QString::fromLatin1(kService), QString::fromLatin1(kPath),
+      QString::fromLatin1(kInterface), QString::fromLatin1(method));
 }
 
 }  // namespace
@@ -110,18 +109,17 @@ void DesktopNotifications::Present(
   shown->notification = std::move(notification);
   QWebEngineNotification* page_side = shown->notification.get();
   // The page closed it (close(), or it went away).
-  connect(page_side, &QWebEngineNotification::closed, this,
-          [this, page_side] {
-            Shown* closed = Find(page_side);
-            if (!closed)
-              return;
-            if (closed->id == 0) {
-              closed->closed_early = true;
-              return;
-            }
-            CloseOnDesktop(closed->id);
-            Remove(page_side);
-          });
+  connect(page_side, &QWebEngineNotification::closed, this, [this, page_side] {
+    Shown* closed = Find(page_side);
+    if (!closed)
+      return;
+    if (closed->id == 0) {
+      closed->closed_early = true;
+      return;
+    }
+    CloseOnDesktop(closed->id);
+    Remove(page_side);
+  });
   Shown* sent = shown.get();
   shown_.push_back(std::move(shown));
   Send(sent, replaces);
@@ -171,8 +169,8 @@ void DesktopNotifications::Send(Shown* shown, uint replaces) {
          << QStringList{QString::fromLatin1(kDefaultAction),
                         QStringLiteral("Open")}
          << hints << -1;
-  auto* watcher = new QDBusPendingCallWatcher(
-      bus.asyncCall(notify, kCallTimeoutMs), this);
+  auto* watcher =
+      new QDBusPendingCallWatcher(bus.asyncCall(notify, kCallTimeoutMs), this);
   connect(watcher, &QDBusPendingCallWatcher::finished, this,
           [this, page_side](QDBusPendingCallWatcher* call) {
             QDBusPendingReply<uint> reply = *call;
@@ -219,8 +217,9 @@ void DesktopNotifications::OnNotificationClosed(uint id, uint /*reason*/) {
   // Out of the list first: the page may answer its close event with a
   // close of its own.
   QWebEngineNotification* page_side = shown->notification.release();
-  shown_.erase(std::find_if(shown_.begin(), shown_.end(),
-                            [&](const auto& one) { return one.get() == shown; }));
+  shown_.erase(std::find_if(shown_.begin(), shown_.end(), [&](const auto& one) {
+    return one.get() == shown;
+  }));
   page_side->close();
   page_side->deleteLater();
 }

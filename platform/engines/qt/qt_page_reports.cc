@@ -155,8 +155,8 @@ void QtEngine::OnLoadingChanged(BrowserId id,
       break;
     }
     case QWebEngineLoadingInfo::LoadStoppedStatus:
-      observer_->OnLoadFailed(id, kMainFrameId, kNetErrorAborted.code, kNetErrorAborted.name,
-                              UrlText(info.url()));
+      observer_->OnLoadFailed(id, kMainFrameId, kNetErrorAborted.code,
+                              kNetErrorAborted.name, UrlText(info.url()));
       break;
     case QWebEngineLoadingInfo::LoadFailedStatus:
       if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain) {
@@ -166,8 +166,8 @@ void QtEngine::OnLoadingChanged(BrowserId id,
         // Cut short without an error: its renderer died while the page was
         // still loading (a picture, say), which the stopped page tells.
         // An error page for "error 0" would hide that page and its Reload.
-        observer_->OnLoadFailed(id, kMainFrameId, kNetErrorAborted.code, kNetErrorAborted.name,
-                                UrlText(info.url()));
+        observer_->OnLoadFailed(id, kMainFrameId, kNetErrorAborted.code,
+                                kNetErrorAborted.name, UrlText(info.url()));
       } else {
         observer_->OnLoadFailed(id, kMainFrameId, info.errorCode(),
                                 ErrorText(info.errorString()),

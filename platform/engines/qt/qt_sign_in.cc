@@ -162,8 +162,9 @@ class SignInState : public QObject {
  private:
   // Who asks, and for what.
   static std::string Space(const SignInChallenge& challenge) {
-    std::string space = challenge.proxy ? "proxy " + challenge.proxy_host
-                                        : cef_internal::OriginKey(challenge.url);
+    std::string space = challenge.proxy
+                            ? "proxy " + challenge.proxy_host
+                            : cef_internal::OriginKey(challenge.url);
     return space + '\n' +
            QString::fromStdU16String(challenge.realm).toStdString();
   }
@@ -189,21 +190,20 @@ void WatchSignIn(QWebEnginePage* page, WindowDialogs* dialogs) {
       page, &QWebEnginePage::proxyAuthenticationRequired, state,
       [state](const QUrl& url, QAuthenticator* authenticator,
               const QString& proxy_host) {
-        state->Answer({url.toString(QUrl::FullyEncoded).toStdString(), true,
-                       proxy_host.toStdString(),
-                       authenticator->realm().toStdU16String()},
-                      authenticator);
+        state->Answer(
+            {url.toString(QUrl::FullyEncoded).toStdString(), true,
+             proxy_host.toStdString(), authenticator->realm().toStdU16String()},
+            authenticator);
       });
-  QObject::connect(page, &QWebEnginePage::loadingChanged, state,
-                   [state](const QWebEngineLoadingInfo& info) {
-                     // The page or the refusal shown: a new document.
-                     if (info.status() ==
-                             QWebEngineLoadingInfo::LoadSucceededStatus ||
-                         info.status() ==
-                             QWebEngineLoadingInfo::LoadFailedStatus) {
-                       state->OnNewDocument();
-                     }
-                   });
+  QObject::connect(
+      page, &QWebEnginePage::loadingChanged, state,
+      [state](const QWebEngineLoadingInfo& info) {
+        // The page or the refusal shown: a new document.
+        if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus ||
+            info.status() == QWebEngineLoadingInfo::LoadFailedStatus) {
+          state->OnNewDocument();
+        }
+      });
 }
 
 }  // namespace qt_engine

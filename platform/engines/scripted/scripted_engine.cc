@@ -150,10 +150,9 @@ void ScriptedEngine::UserAnswersQuestion(cef_engine::QuestionId question,
     return;
   }
   it->second.open = false;
-  PostTask(
-      [this, question, accepted] {
-        observer_->OnQuestionAnswered(question, accepted);
-      });
+  PostTask([this, question, accepted] {
+    observer_->OnQuestionAnswered(question, accepted);
+  });
 }
 
 void ScriptedEngine::PageShowsDocument(BrowserId browser) {

@@ -56,7 +56,8 @@ void Win32Engine::ShowCaption(Window* window) {
 
 void Win32Engine::UseWindowFont(const Window* window, HWND control) {
   SendMessageW(control, WM_SETFONT,
-               reinterpret_cast<WPARAM>(resources_.FontFor(window->dpi)), FALSE);
+               reinterpret_cast<WPARAM>(resources_.FontFor(window->dpi)),
+               FALSE);
 }
 
 void Win32Engine::Layout(Window* window) {

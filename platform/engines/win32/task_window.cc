@@ -25,8 +25,8 @@ bool TaskWindow::Create(HINSTANCE instance) {
   class_ = RegisterClassExW(&task_class);
   if (!class_)
     return false;
-  hwnd_ = CreateWindowExW(0, kTaskWindowClass, L"", 0, 0, 0, 0, 0,
-                          HWND_MESSAGE, nullptr, instance_, nullptr);
+  hwnd_ = CreateWindowExW(0, kTaskWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
+                          nullptr, instance_, nullptr);
   if (!hwnd_)
     return false;
   SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));

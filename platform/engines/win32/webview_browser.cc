@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "platform/core/page_texts.h"
-#include "platform/engines/win32/notices.h"
 #include "platform/engines/win32/net_errors.h"
+#include "platform/engines/win32/notices.h"
 #include "platform/engines/win32/page_dialogs.h"
 #include "platform/engines/win32/wide_strings.h"
 #include "platform/engines/win32/window_dialogs.h"

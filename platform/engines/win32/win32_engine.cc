@@ -264,9 +264,9 @@ void Win32Engine::CreateWindow(WindowId id,
   // The window's messages find |window| from its first one on.
   Window* state = window.get();
   windows_[id] = std::move(window);
-  HWND hwnd =
-      CreateWindowExW(params.ex_style, WindowResources::kWindowClass, Wide(params.title), style,
-                      x, y, width, height, nullptr, nullptr, instance_, state);
+  HWND hwnd = CreateWindowExW(params.ex_style, WindowResources::kWindowClass,
+                              Wide(params.title), style, x, y, width, height,
+                              nullptr, nullptr, instance_, state);
   if (!hwnd) {
     // No window to show and none to close: the core hears a close request,
     // so that the browser meant for it closes and nothing waits for it.
@@ -537,7 +537,8 @@ void Win32Engine::OnFullScreenChanged(BrowserId browser, bool full_screen) {
       !observer_->OnFullScreenRequested(browser)) {
     return;
   }
-  window->full_screen.Enter(window->hwnd, resources_.FontFor(window->dpi), window->dpi);
+  window->full_screen.Enter(window->hwnd, resources_.FontFor(window->dpi),
+                            window->dpi);
 }
 
 void Win32Engine::LeaveFullScreen(BrowserId browser) {

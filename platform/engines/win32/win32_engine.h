@@ -22,8 +22,8 @@
 //   a hidden window of its own above its page's window, which keeps its
 //   close button; a close request dismisses the window's dialogs
 //   (window_dialogs.h). Each opens where the window is, or comes back to
-//   when it is minimized, and whole on a screen (on_screen.h). The file chooser of <input type=file> is the
-//   runtime's own.
+//   when it is minimized, and whole on a screen (on_screen.h). The file chooser
+//   of <input type=file> is the runtime's own.
 // - A renderer that dies leaves its page blank: the window says so and
 //   offers Reload; a browser process that dies ends every web view.
 // - Full screen: the runtime shows a page's element full screen within the

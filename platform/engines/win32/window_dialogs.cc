@@ -39,8 +39,9 @@ BOOL CALLBACK CollectOwned(HWND hwnd, LPARAM lparam) {
 
 }  // namespace
 
-WindowDialogs::WindowDialogs(std::function<HWND(BrowserId)> window_of,
-                             std::function<void(std::function<void()>)> post_task)
+WindowDialogs::WindowDialogs(
+    std::function<HWND(BrowserId)> window_of,
+    std::function<void(std::function<void()>)> post_task)
     : window_of_(std::move(window_of)), post_task_(std::move(post_task)) {}
 
 WindowDialogs::~WindowDialogs() {
@@ -175,10 +176,10 @@ HWND WindowDialogs::MakeOwner(HWND window) {
   // no further out than the screen, so that the dialog is on it; never
   // shown.
   area = OnWorkArea(area);
-  HWND owner = CreateWindowExW(
-      WS_EX_TOOLWINDOW, kOwnerClass, L"", WS_POPUP, area.left, area.top,
-      area.right - area.left, area.bottom - area.top, window, nullptr,
-      GetModuleHandleW(nullptr), nullptr);
+  HWND owner =
+      CreateWindowExW(WS_EX_TOOLWINDOW, kOwnerClass, L"", WS_POPUP, area.left,
+                      area.top, area.right - area.left, area.bottom - area.top,
+                      window, nullptr, GetModuleHandleW(nullptr), nullptr);
   return owner ? owner : window;
 }
 

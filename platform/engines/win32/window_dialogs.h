@@ -15,7 +15,8 @@
 // How to show a dialog for a browser's window:
 //   dialogs.Add(browser,
 //               [](HWND owner) { /* DialogBox...(owner) or GetSaveFileNameW
-//                                   with hwndOwner = owner; use the answer */ },
+//                                   with hwndOwner = owner; use the answer */
+//                                   },
 //               [] { /* never shown: answer as cancelled */ });
 // A dialog shown so must take IDCANCEL (WM_COMMAND) as Cancel, as Windows'
 // own dialogs do.
