@@ -56,20 +56,6 @@ using CreateInternalFunction = HRESULT(STDMETHODCALLTYPE*)(
     ICoreWebView2EnvironmentOptions* options,
     ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler);
 
-// The running executable's full path; empty when it cannot be told.
-std::wstring ProgramPath() {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD length = GetModuleFileNameW(nullptr, path.data(),
-                                            static_cast<DWORD>(path.size()));
-    if (length == 0)
-      return std::wstring();
-    if (length < path.size())
-      return path.substr(0, length);
-    path.resize(path.size() * 2);
-  }
-}
-
 // A string or number value of |key|, as text; nothing when there is none.
 std::optional<std::wstring> RegistryText(HKEY key, const std::wstring& name) {
   DWORD type = 0;
@@ -301,6 +287,19 @@ bool StartFrom(
 }
 
 }  // namespace
+
+std::wstring ProgramPath() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetModuleFileNameW(nullptr, path.data(),
+                                            static_cast<DWORD>(path.size()));
+    if (length == 0)
+      return std::wstring();
+    if (length < path.size())
+      return path.substr(0, length);
+    path.resize(path.size() * 2);
+  }
+}
 
 bool CreateEnvironmentFromInstalledRuntime(
     const std::wstring& user_data_folder,

@@ -58,6 +58,9 @@ bool CreateEnvironmentFromInstalledRuntime(
     DWORD load_flags,
     HRESULT* result);
 
+// The running executable's full path; empty when it cannot be told.
+std::wstring ProgramPath();
+
 }  // namespace win32_engine
 
 #endif  // PLATFORM_ENGINES_WIN32_EVERGREEN_RUNTIME_H_

@@ -37,18 +37,7 @@ constexpr DWORD kChangeRights = FILE_WRITE_DATA | FILE_APPEND_DATA |
 // The folder of the running executable, without a trailing backslash
 // unless it is a drive's root; empty when it cannot be told.
 std::wstring ProgramFolder() {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD length = GetModuleFileNameW(nullptr, path.data(),
-                                            static_cast<DWORD>(path.size()));
-    if (length == 0)
-      return std::wstring();
-    if (length < path.size()) {
-      path.resize(length);
-      break;
-    }
-    path.resize(path.size() * 2);
-  }
+  const std::wstring path = ProgramPath();
   const size_t slash = path.find_last_of(L"\\/");
   if (slash == std::wstring::npos)
     return std::wstring();
