@@ -13,7 +13,7 @@
 #include "platform/cef/cef_command_line.h"
 #include "platform/core/captions.h"
 #include "platform/core/download_paths.h"
-#include "platform/core/net_errors.h"
+#include "platform/core/load_errors.h"
 #include "platform/core/objects.h"
 #include "platform/core/preferred_stack.h"
 #include "platform/core/window_placement.h"

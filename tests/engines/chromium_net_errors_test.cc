@@ -15,7 +15,7 @@ using test_support::operator<<;
 
 constexpr int kAborted = cef_internal::kNetErrorAborted.code;
 constexpr int kFailed = cef_internal::kNetErrorFailed.code;
-using chromium_engine::NetError;
+using chromium_engine::NamedNetError;
 using chromium_engine::NetErrorCode;
 using chromium_engine::NetErrorTable;
 
@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(Table,
 TEST(NetErrorTableTest, NamesAndCodesAreChromiums) {
   std::set<std::string_view> names;
   std::set<int> codes;
-  for (const NetError& error : NetErrorTable()) {
+  for (const NamedNetError& error : NetErrorTable()) {
     SCOPED_TRACE(std::string(error.name));
     EXPECT_TRUE(names.insert(error.name).second) << "name listed twice";
     EXPECT_TRUE(codes.insert(error.code).second) << "code listed twice";

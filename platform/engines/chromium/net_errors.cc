@@ -15,7 +15,7 @@ namespace {
 // are gone from the list, the second is no error a load reports. A name
 // that is not here (a newer Chromium's) counts as ERR_FAILED: the load
 // failed all the same.
-constexpr auto kNetErrors = std::to_array<NetError>({
+constexpr auto kNetErrors = std::to_array<NamedNetError>({
     // 0-99: system and general errors.
     {"IO_PENDING", -1},
     {"FAILED", -2},
@@ -274,7 +274,7 @@ int NetErrorCode(std::string_view name) {
   // constant table.
   static const auto* const codes = [] {
     auto* map = new std::unordered_map<std::string_view, int>();
-    for (const NetError& error : kNetErrors)
+    for (const NamedNetError& error : kNetErrors)
       map->emplace(error.name, error.code);
     return map;
   }();
@@ -283,7 +283,7 @@ int NetErrorCode(std::string_view name) {
                                : found->second;
 }
 
-std::span<const NetError> NetErrorTable() {
+std::span<const NamedNetError> NetErrorTable() {
   return kNetErrors;
 }
 

@@ -8,13 +8,13 @@
 #include <span>
 #include <string_view>
 
-#include "platform/core/net_errors.h"
+#include "platform/core/load_errors.h"
 
 namespace chromium_engine {
 
 // One of Chromium's network errors, its name as Chromium's list writes it
 // (without "ERR_": "CONNECTION_REFUSED") and its number.
-struct NetError {
+struct NamedNetError {
   std::string_view name;
   int code;
 };
@@ -28,7 +28,7 @@ int NetErrorCode(std::string_view name);
 
 // Every network error NetErrorCode() knows, in the order of Chromium's
 // list. For checks of the table itself.
-std::span<const NetError> NetErrorTable();
+std::span<const NamedNetError> NetErrorTable();
 
 }  // namespace chromium_engine
 

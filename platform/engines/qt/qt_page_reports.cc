@@ -8,7 +8,7 @@
 #include <QWebEngineNewWindowRequest>
 #include <QWebEngineView>
 
-#include "platform/core/net_errors.h"
+#include "platform/core/load_errors.h"
 #include "platform/engines/qt/qt_engine.h"
 #include "platform/engines/qt/qt_engine_page.h"
 #include "platform/engines/qt/qt_external_links.h"

@@ -10,7 +10,7 @@
 #ifndef PLATFORM_ENGINES_WIN32_NET_ERRORS_H_
 #define PLATFORM_ENGINES_WIN32_NET_ERRORS_H_
 
-#include "platform/core/net_errors.h"
+#include "platform/core/load_errors.h"
 #include "platform/engines/win32/webview2_enums.h"
 
 namespace win32_engine {

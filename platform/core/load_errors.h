@@ -1,8 +1,8 @@
 // The few Chromium network errors that the framework itself reports, by
 // the number and the name the program's load handler expects.
 
-#ifndef PLATFORM_CORE_NET_ERRORS_H_
-#define PLATFORM_CORE_NET_ERRORS_H_
+#ifndef PLATFORM_CORE_LOAD_ERRORS_H_
+#define PLATFORM_CORE_LOAD_ERRORS_H_
 
 namespace cef_internal {
 
@@ -21,4 +21,4 @@ inline constexpr NetError kNetErrorInvalidUrl = {-300, u"ERR_INVALID_URL"};
 
 }  // namespace cef_internal
 
-#endif  // PLATFORM_CORE_NET_ERRORS_H_
+#endif  // PLATFORM_CORE_LOAD_ERRORS_H_
