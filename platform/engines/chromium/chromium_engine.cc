@@ -425,6 +425,7 @@ void ChromiumEngine::LoadUrl(BrowserId id,
     }
     if (frame_name.empty())
       return;
+    browser->frame_pages[frame_name].url = url;
     // A frame of another site is a page of its own to Chromium, with a
     // session of its own.
     const std::string own_session = SessionOfTarget(frame_name);
@@ -908,9 +909,27 @@ void ChromiumEngine::OnFrameNavigated(Browser& browser,
                                       const Json& frame) {
   const std::string name = Text(frame, "id");
   const FrameId number = FrameNumber(browser, name, session);
-  if (number != kMainFrameId)
-    return;
   const std::string url = Text(frame, "url");
+  if (number != kMainFrameId) {
+    auto asked = browser.frame_pages.find(name);
+    if (asked == browser.frame_pages.end())
+      return;
+    if (url == asked->second.url || asked->second.again ||
+        Text(frame, "unreachableUrl").empty()) {
+      browser.frame_pages.erase(asked);
+      return;
+    }
+    // Chromium's own error page for the load that failed committed after
+    // the core asked for its page there: asked for once more, it replaces
+    // Chromium's.
+    const std::string wanted = asked->second.url;
+    LoadUrl(browser.id, number, wanted);
+    if (auto again = browser.frame_pages.find(name);
+        again != browser.frame_pages.end()) {
+      again->second.again = true;
+    }
+    return;
+  }
   // Chromium's own error page stands in for the address that failed.
   const std::string unreachable = Text(frame, "unreachableUrl");
   const std::string address = unreachable.empty() ? url : unreachable;

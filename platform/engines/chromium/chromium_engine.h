@@ -121,6 +121,15 @@ class ChromiumEngine : public cef_engine::Engine {
     std::u16string title;
     std::string address;
     std::map<std::string, Frame> frames;
+    // The address the core last asked for in a sub-frame, by Chromium's
+    // frame id, until the frame shows it: Chromium's own error page for
+    // the load that failed there may still commit after it.
+    struct FramePage {
+      std::string url;
+      // Asked for once more already.
+      bool again = false;
+    };
+    std::map<std::string, FramePage> frame_pages;
     cef_engine::FrameId next_frame = 1;
     // The HTTP status of the main frame's document, for its load end.
     int http_status = 0;
