@@ -1558,8 +1558,19 @@ def case_loader_settings(checks, wine, build):
     for number, (name, env, values, heard, data_folder) in enumerate(
             LOADER_SETTING_CASES):
         for key, value, data, view32 in values:
-            wine.run([WINE, "reg", "add", key, "/v", value, "/d", data, "/f"]
-                     + (["/reg:32"] if view32 else []))
+            view = ["/reg:32"] if view32 else []
+            # Written, and read back before the run: a busy wine server
+            # has been seen to leave a value unwritten without a word.
+            for _ in range(3):
+                wine.run([WINE, "reg", "add", key, "/v", value, "/d", data,
+                          "/f"] + view)
+                written = wine.run([WINE, "reg", "query", key, "/v", value]
+                                   + view)
+                if written.returncode == 0 and data in written.stdout:
+                    break
+            checks.true(name + ": the registry holds %s" % value,
+                        written.returncode == 0 and data in written.stdout,
+                        True)
         try:
             with Run(wine, build, "loader-setting-%d" % number,
                      ["--url=" + url], "%s title Set\n" % url,
