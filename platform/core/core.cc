@@ -507,10 +507,16 @@ void Core::OnTitleChanged(BrowserId id, const std::u16string& title) {
   if (!browser)
     return;
   PageState& page = pages_[id];
+  page.engine_title = title;
+  ReportTitle(browser.get(), page);
+}
+
+void Core::ReportTitle(BrowserImpl* browser, PageState& page) {
   page.title = ReportedTitle(
-      title, browser->FrameFor(cef_engine::kMainFrameId)->GetURL().ToString(),
+      page.engine_title,
+      browser->FrameFor(cef_engine::kMainFrameId)->GetURL().ToString(),
       page.stands_for);
-  FollowTitle(browser.get());
+  FollowTitle(browser);
   if (auto handler = browser->client()->GetDisplayHandler())
     handler->OnTitleChange(browser, CefString(page.title));
 }
@@ -538,10 +544,18 @@ void Core::OnAddressChanged(BrowserId id, const std::string& url) {
     return;
   CefRefPtr<FrameImpl> frame = browser->FrameFor(cef_engine::kMainFrameId);
   frame->set_url(url);
+  PageState& page = pages_[id];
   if (!IsDataUrl(url))
-    pages_[id].stands_for = url;
+    page.stands_for = url;
   if (auto handler = browser->client()->GetDisplayHandler())
     handler->OnAddressChange(browser, frame.get(), CefString(url));
+  // An engine may name a data: document by its address before it reports
+  // that address: the name is reported again once it is known to be the
+  // document's own.
+  if (IsDataUrl(url) &&
+      ReportedTitle(page.engine_title, url, page.stands_for) != page.title) {
+    ReportTitle(browser.get(), page);
+  }
 }
 
 void Core::OnLoadingStateChanged(BrowserId id, bool loading) {

@@ -141,8 +141,9 @@ class Core : public cef_engine::EngineObserver {
     cef_engine::BrowserId opener = 0;
     // The page has shown a document.
     bool shown_document = false;
-    // The last title the engine reported, and the address a data: document
-    // without a title of its own stands for.
+    // The last title the engine reported, the title reported for it, and
+    // the address a data: document without a title of its own stands for.
+    std::u16string engine_title;
     std::u16string title;
     std::string stands_for;
   };
@@ -213,6 +214,8 @@ class Core : public cef_engine::EngineObserver {
   void CancelUnplacedDownloads(cef_engine::BrowserId browser);
 
   // Under the Chrome runtime a native window follows its page's title.
+  // Reports the title for |page|'s engine title, and follows it.
+  void ReportTitle(BrowserImpl* browser, PageState& page);
   void FollowTitle(BrowserImpl* browser);
 
   std::unique_ptr<cef_engine::Engine> engine_;

@@ -308,8 +308,15 @@ INSTANTIATE_TEST_SUITE_P(
     test_support::RowName());
 
 // The engines name a page without a <title> by its address; the error page
-// is a data: document, whose address is the whole page.
-TEST_F(ShellTest, ErrorPageIsCaptionedWithTheFailedHostNeverItsAddress) {
+// is a data: document, whose address is the whole page. The system
+// Chromium reports the name and the address on different channels, in
+// either order.
+class ErrorPageCaptionTest : public ShellTest,
+                             public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ErrorPageCaptionTest, IsTheFailedHostNeverTheAddress) {
+  static bool title_first;
+  title_first = GetParam();
   engine().AddStep([] {
     engine().PageShowsAddress(MainBrowser(), "http://127.0.0.1:8731/help");
     engine().LoadFails(MainBrowser(), 0, -102, u"net::ERR_CONNECTION_REFUSED",
@@ -318,15 +325,26 @@ TEST_F(ShellTest, ErrorPageIsCaptionedWithTheFailedHostNeverItsAddress) {
   engine().AddStep([] {
     const std::string page =
         engine().browsers().at(MainBrowser()).loads.at(0).second;
-    engine().PageShowsAddress(MainBrowser(), page);
+    if (!title_first)
+      engine().PageShowsAddress(MainBrowser(), page);
     engine().PageSetsTitle(MainBrowser(),
                            std::u16string(page.begin(), page.end()));
+    if (title_first)
+      engine().PageShowsAddress(MainBrowser(), page);
     EXPECT_EQ(WindowStateOf(MainBrowser()).title, u"127.0.0.1");
   });
   AddStepClosingMainWindow();
 
   EXPECT_EQ(RunShell({}), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Orders,
+                         ErrorPageCaptionTest,
+                         ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "NameBeforeAddress"
+                                             : "AddressBeforeName";
+                         });
 
 TEST_F(ShellTest, NativeCaptionIsVarnholtUntilTheFirstTitle) {
   static BrowserId popup;
