@@ -351,13 +351,24 @@ void ChromiumEngine::SetWindowTitle(WindowId window,
   Browser* browser =
       shown == windows_.end() ? nullptr : FindBrowser(shown->second.browser);
   if (!browser || browser->gone || browser->session.empty() || title.empty() ||
-      title == browser->title || !cef_internal::IsDataUrl(browser->address)) {
+      !cef_internal::IsDataUrl(browser->address)) {
     return;
   }
+  browser->caption = title;
+  CaptionDataDocument(*browser);
+}
+
+void ChromiumEngine::CaptionDataDocument(const Browser& browser) {
+  if (browser.caption.empty() || browser.caption == browser.title)
+    return;
+  // A document that has only just committed may have no element to hold a
+  // title, or no script context yet: the caption is given again once the
+  // document is parsed (Page.domContentEventFired).
   Send("Runtime.evaluate",
        {{"expression",
-         "document.title = " + Json(platform_base::Utf16ToUtf8(title)).dump()}},
-       browser->session);
+         "document.title = " +
+             Json(platform_base::Utf16ToUtf8(browser.caption)).dump()}},
+       browser.session);
 }
 
 void ChromiumEngine::DestroyWindow(WindowId window) {
@@ -432,8 +443,9 @@ void ChromiumEngine::LoadUrl(BrowserId id,
     if (!own_session.empty())
       session = own_session;
   }
-  if (session.empty()) {
-    // Not attached yet: the address loads once it is.
+  if (session.empty() || (frame == kMainFrameId && browser->bootstrapping)) {
+    // Not attached yet, or not hearing the page's events yet: the address
+    // loads once the engine does.
     if (frame == kMainFrameId)
       browser->url = url;
     return;
@@ -620,6 +632,8 @@ void ChromiumEngine::Send(const std::string& method,
   pipe_->Send(method, params, session,
               [this, method, reply = std::move(reply)](const Json& result,
                                                        const Json* error) {
+                if (trace_)
+                  Trace("<=", method, error ? *error : result, "");
                 // A Chromium too old for the engine says so once for each
                 // command it lacks.
                 if (error && error->value("code", 0) == -32601 &&
@@ -680,6 +694,9 @@ void ChromiumEngine::OnEvent(const std::string& method,
       browser->loading = false;
       observer_->OnLoadingStateChanged(browser->id, false);
     }
+  } else if (method == "Page.domContentEventFired") {
+    if (Browser* browser = BrowserOfSession(session))
+      CaptionDataDocument(*browser);
   } else if (method == "Page.frameDetached") {
     if (Browser* browser = BrowserOfSession(session)) {
       if (Text(params, "reason") != "swap")
@@ -877,7 +894,17 @@ void ChromiumEngine::OnAttached(const std::string& parent_session,
 }
 
 void ChromiumEngine::PrepareSession(const std::string& session, bool waiting) {
-  Send("Page.enable", Json::object(), session);
+  Browser* browser = BrowserOfSession(session);
+  DevToolsPipe::ReplyHandler enabled;
+  if (browser && browser->session == session && browser->bootstrapping) {
+    // The page's events come only once Page.enable is answered, which a
+    // busy renderer may take a while to do: the application's address is
+    // loaded then, or its load would go unheard.
+    enabled = [this, id = browser->id, session](const Json&, const Json*) {
+      LoadFirstAddress(id, session);
+    };
+  }
+  Send("Page.enable", Json::object(), session, std::move(enabled));
   Send("Page.addScriptToEvaluateOnNewDocument",
        {{"source", kWindowsStayApplicationWindows}}, session);
   // Document requests only matter, and their bodies never: the protocol's
@@ -890,18 +917,25 @@ void ChromiumEngine::PrepareSession(const std::string& session, bool waiting) {
         {"waitForDebuggerOnStart", true},
         {"flatten", true}},
        session);
-  Browser* browser = BrowserOfSession(session);
-  if (browser && browser->session == session && browser->bootstrapping &&
-      !browser->url.empty()) {
-    // The application's address, now that the engine hears its load.
-    const std::string url = std::move(browser->url);
-    browser->url.clear();
-    browser->bootstrapping = false;
-    LoadUrl(browser->id, kMainFrameId, url);
-    browser->reset_history = true;
-  }
   if (waiting)
     Send("Runtime.runIfWaitingForDebugger", Json::object(), session);
+}
+
+void ChromiumEngine::LoadFirstAddress(BrowserId id,
+                                      const std::string& session) {
+  Browser* browser = FindBrowser(id);
+  if (!browser || browser->gone || browser->session != session ||
+      !browser->bootstrapping) {
+    return;
+  }
+  // The application's address, now that the engine hears its load.
+  browser->bootstrapping = false;
+  const std::string url = std::move(browser->url);
+  browser->url.clear();
+  if (url.empty())
+    return;
+  LoadUrl(id, kMainFrameId, url);
+  browser->reset_history = true;
 }
 
 void ChromiumEngine::OnFrameNavigated(Browser& browser,
@@ -943,6 +977,7 @@ void ChromiumEngine::OnFrameNavigated(Browser& browser,
   if (address == browser.address)
     return;
   browser.address = address;
+  browser.caption.clear();
   observer_->OnAddressChanged(browser.id, address);
 }
 

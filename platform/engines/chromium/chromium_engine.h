@@ -120,6 +120,8 @@ class ChromiumEngine : public cef_engine::Engine {
     std::string url;
     std::u16string title;
     std::string address;
+    // The caption the core gave a data: document, which becomes its title.
+    std::u16string caption;
     std::map<std::string, Frame> frames;
     // The address the core last asked for in a sub-frame, by Chromium's
     // frame id, until the frame shows it: Chromium's own error page for
@@ -134,9 +136,10 @@ class ChromiumEngine : public cef_engine::Engine {
     // The HTTP status of the main frame's document, for its load end.
     int http_status = 0;
     bool loading = false;
-    // On the blank first page, the application's address not yet asked
-    // for; then, until it has committed, the history still holds the
-    // blank page.
+    // On the blank first page, until the engine hears the page's events
+    // (Page.enable is answered) and asks for the application's address;
+    // then, until that has committed, the history still holds the blank
+    // page.
     bool bootstrapping = false;
     bool reset_history = false;
     // The core asked the page whether it may close; Chromium's leave
@@ -181,6 +184,10 @@ class ChromiumEngine : public cef_engine::Engine {
   // Sets up a new session: the domains whose events the engine reads,
   // the sub-frames' own sessions, then lets the page run.
   void PrepareSession(const std::string& session, bool waiting);
+  // Loads the address the core asked for before |id|'s page was heard.
+  void LoadFirstAddress(cef_engine::BrowserId id, const std::string& session);
+  // Gives a data: document the caption the core asked for as its title.
+  void CaptionDataDocument(const Browser& browser);
   void OnFrameNavigated(Browser& browser,
                         const std::string& session,
                         const Json& frame);
