@@ -368,12 +368,19 @@ class Run:
         return self.session.windows()
 
     def window_named(self, predicate, timeout=20, what="a window"):
+        seen = []
+
         def find():
-            for window in self.windows():
+            seen[:] = self.windows()
+            for window in seen:
                 if predicate(window["name"]):
                     return window
             return None
-        return wait_for(find, timeout, what=what)
+        try:
+            return wait_for(find, timeout, what=what)
+        except AssertionError as timed_out:
+            raise AssertionError("%s; the windows were named %r" % (
+                timed_out, [w["name"][:120] for w in seen])) from None
 
     def wait_windows(self, count, timeout=20):
         """Waits until the run shows exactly |count| windows; answers them."""
@@ -524,16 +531,29 @@ class Run:
                   timeout=20):
         """Waits until remote debugging shows one page, whose address
         |url_matches| answers true for and, with |loaded|, whose document
-        is complete; answers that page."""
+        is that address's and complete; answers that page."""
         def shown():
             targets = self.devtools_targets() or []
             if len(targets) != 1 or not url_matches(targets[0]["url"]):
                 return None
-            if loaded and self.evaluate(
-                    targets[0], "document.readyState") != "complete":
+            if loaded and not self.shows_its_address(targets[0]):
                 return None
             return targets[0]
         return wait_for(shown, timeout, what=what)
+
+    def shows_its_address(self, target):
+        """Whether the document in |target| is complete and is the one its
+        address names. The address over remote debugging is the one being
+        loaded as soon as the program asks for it, while the document of
+        the address before still answers; Chromium's own error page stands
+        for the address that failed, which is never one of data:."""
+        document = self.evaluate(
+            target, "document.readyState === 'complete' && location.href")
+        if not document:
+            return False
+        if document.startswith("chrome-error:"):
+            return not target["url"].startswith("data:")
+        return document == target["url"]
 
 
 class Session:
@@ -633,7 +653,9 @@ class Session:
         # The rendering path can be forced for a whole run of the tests
         # (QT_QUICK_BACKEND=rhi ctest ... for the OpenGL path); otherwise
         # the shell chooses it as it would for a user.
-        for name in RENDERING_VARIABLES:
+        # So is the system Chromium engine's trace of its protocol
+        # (VARNHOLT_TRACE_PROTOCOL=1), shown with a failing run's output.
+        for name in RENDERING_VARIABLES + ("VARNHOLT_TRACE_PROTOCOL",):
             if os.environ.get(name):
                 env[name] = os.environ[name]
         if devtools and ENGINE == "qt":
