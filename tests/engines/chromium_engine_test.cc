@@ -572,6 +572,23 @@ TEST_F(ChromiumEngineTest, AttachesTheFirstPageAndLoadsTheCoresAddressThere) {
   EXPECT_THAT(Sent("Runtime.runIfWaitingForDebugger"), IsEmpty());
 }
 
+// The page's events come only once Page.enable is answered, which a busy
+// renderer may do late: an address loaded before then would load unheard,
+// and its failure would never reach the core.
+TEST_F(ChromiumEngineTest, LoadsNothingBeforeThePageIsHeard) {
+  WriteFake(Scenario({}, {Json({{"on", "Page.enable"},
+                                {"session", kSession},
+                                {"silent", true},
+                                {"then", Json::array({Marker()})}})}));
+  Start();
+  RunUntilReported("title 1 marker");
+  // Neither the application's address nor one the core asks for meanwhile.
+  engine_.LoadUrl(1, cef_engine::kMainFrameId, "https://app.example.test/b");
+  engine_.Shutdown();
+  EXPECT_THAT(Sent("Page.navigate"), IsEmpty());
+  EXPECT_THAT(observer_.Starting("address"), IsEmpty());
+}
+
 TEST_F(ChromiumEngineTest,
        WithoutChromiumOnPathDoesNotStartAndNamesThePackage) {
   // Neither a file that cannot run nor one that only the current folder
