@@ -761,6 +761,51 @@ INSTANTIATE_TEST_SUITE_P(Table,
                          testing::ValuesIn(kLoadFailureRows),
                          test_support::RowName());
 
+// Chromium's own error page for a sub-frame's failed load may commit after
+// the core has asked for its page there: the core's page is asked for once
+// more, and only once.
+TEST_F(ChromiumEngineTest, AsksAgainForTheCoresPageWhereChromiumsCommitsLate) {
+  const std::string failed_url = "https://news.example.test/today";
+  const std::string page = "data:text/html;base64,PGh0bWw+";
+  auto title = [](const std::string& text) {
+    return Event("Target.targetInfoChanged",
+                 {{"targetInfo",
+                   {{"targetId", kPage}, {"type", "page"}, {"title", text}}}});
+  };
+  auto chromiums_page = [&] {
+    return Event("Page.frameNavigated",
+                 {{"frame",
+                   {{"id", "FRAME-NEWS"},
+                    {"parentId", kPage},
+                    {"url", "chrome-error://chromewebdata/"},
+                    {"unreachableUrl", failed_url}}}},
+                 kSession);
+  };
+  const Json where = {{"frameId", "FRAME-NEWS"}, {"url", page}};
+  WriteFake(Scenario(
+      {Event("Page.frameStartedLoading", {{"frameId", "FRAME-NEWS"}}, kSession),
+       Marker()},
+      {{{"on", "Page.navigate"},
+        {"where", where},
+        {"then", Json::array({chromiums_page(), title("asked once")})}},
+       {{"on", "Page.navigate"},
+        {"where", where},
+        {"then", Json::array({chromiums_page(), title("asked twice")})}}}));
+  Start();
+  RunUntilReported("title 1 marker");
+  ASSERT_EQ(observer_.started.size(), 1u);
+  engine_.LoadUrl(1, observer_.started[0], page);
+  RunUntilReported("title 1 asked twice");
+  engine_.Shutdown();
+
+  std::vector<Json> asked;
+  for (const Json& command : Sent("Page.navigate", kSession)) {
+    if (command["params"].value("frameId", "") == "FRAME-NEWS")
+      asked.push_back(command["params"]);
+  }
+  EXPECT_THAT(asked, ElementsAre(where, where));
+}
+
 // ----------------------------------------------------------------- Popups
 
 constexpr char kPopup[] = "PAGE-POPUP";
