@@ -54,6 +54,8 @@ PACKAGES=(
   # (packaging/windows/, tests/image/check_msi.py).
   wixl
   msitools
+  # ... whose LICENSE.txt carries the notices of the mingw-w64 runtime.
+  mingw-w64-common
   # The fuzz targets (preset fuzz, scripts/fuzz.sh): clang with libFuzzer.
   clang-14
   libclang-rt-14-dev

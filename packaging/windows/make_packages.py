@@ -14,7 +14,8 @@ zip: a portable copy for those who cannot install: a folder with the
 program, a short README.txt and the licence.
 
 Both carry the licence (LICENSE at the top of the tree) as LICENSE.txt
-beside the program, with Windows' line ends.
+beside the program, with Windows' line ends, followed by the notices of
+the runtime the program links in (mingw-w64's, as Debian states them).
 
 A package is written under a temporary name and renamed when complete, so
 that a failed build leaves none behind.
@@ -53,6 +54,13 @@ SUMMARY = "Use the varnholt service in a window of its own"
 
 # The licence, installed and unpacked beside the program as LICENSE.txt.
 LICENCE_FILE = os.path.join(ROOT, "LICENSE")
+# The program links in parts of mingw-w64 (the C runtime's start-up code
+# and helpers, and winpthreads), whose licences ask for their notices to go
+# with the program: Debian's statement of them, from the package the build
+# takes those parts from. GCC's own runtime comes under its runtime
+# library exception, which asks for none.
+RUNTIME_NOTICES = "/usr/share/doc/mingw-w64-common/copyright"
+RUNTIME_NOTICES_PACKAGE = "mingw-w64-common"
 
 ARCH_NAMES = {
     "x86": "The 32-bit x86 program: it runs on every Windows 10 or 11 PC\n"
@@ -84,12 +92,28 @@ def licence_component_guid(arch):
     return derived_guid("component LICENSE.txt %s" % arch)
 
 
-def windows_text(path):
-    """The text file at |path| with CRLF lines, for Notepad as well as any
-    other editor."""
-    with open(path, encoding="utf-8") as file:
-        text = file.read()
+def windows_text(text):
+    """|text| with CRLF lines, for Notepad as well as any other editor."""
     return text.replace("\r\n", "\n").replace("\n", "\r\n").encode("utf-8")
+
+
+def read_text(path):
+    with open(path, encoding="utf-8") as file:
+        return file.read()
+
+
+def licence_text():
+    """LICENSE.txt: the program's licence, then the notices of the runtime
+    linked into it."""
+    if not os.path.isfile(RUNTIME_NOTICES):
+        raise SystemExit("make_packages.py: %s is missing (Debian package "
+                         "%s)" % (RUNTIME_NOTICES, RUNTIME_NOTICES_PACKAGE))
+    rule = "-" * 72
+    return windows_text(
+        read_text(LICENCE_FILE).rstrip("\n") + "\n\n\n" + rule + "\n" +
+        "varnholt.exe contains parts of the mingw-w64 runtime (its C\n"
+        "runtime and winpthreads), which come under the terms below.\n" +
+        rule + "\n\n" + read_text(RUNTIME_NOTICES))
 
 
 def check_version(version):
@@ -124,7 +148,7 @@ def build_msi(args, out):
         shutil.copy(args.exe, os.path.join(stage, "varnholt.exe"))
         shutil.copy(args.icon, os.path.join(stage, "varnholt.ico"))
         with open(os.path.join(stage, "LICENSE.txt"), "wb") as file:
-            file.write(windows_text(LICENCE_FILE))
+            file.write(licence_text())
         shutil.copy(os.path.join(HERE, "varnholt.wxs"), stage)
         defines = {
             "Arch": args.arch,
@@ -179,8 +203,6 @@ def build_zip(args, out):
     readme = (readme.replace("@VERSION@", args.version)
               .replace("@ARCH@", args.arch)
               .replace("@ARCH_NAME@", ARCH_NAMES[args.arch]))
-    # For Notepad as well as any other editor.
-    readme = readme.replace("\r\n", "\n").replace("\n", "\r\n")
     stamp = time.localtime(os.path.getmtime(args.exe))[:6]
 
     def add(archive, name, data):
@@ -192,8 +214,8 @@ def build_zip(args, out):
     with zipfile.ZipFile(out, "w") as archive:
         with open(args.exe, "rb") as file:
             add(archive, "varnholt.exe", file.read())
-        add(archive, "README.txt", readme.encode("utf-8"))
-        add(archive, "LICENSE.txt", windows_text(LICENCE_FILE))
+        add(archive, "README.txt", windows_text(readme))
+        add(archive, "LICENSE.txt", licence_text())
 
 
 def main(argv):

@@ -21,6 +21,7 @@ import struct
 import subprocess
 import sys
 
+from check_msi import carries_the_licences
 from check_window import (WINE, Run, check_runtime_released, close_and_exit,
                           project_version, run_in_wine)
 
@@ -172,9 +173,9 @@ def check_install(checks, wine, build, msi, older, version):
     checks.check("the program as built", os.path.isfile(exe) and
                  read(exe) == read(os.path.join(build, "varnholt.exe")), True)
     licence = os.path.join(folder, "LICENSE.txt")
-    checks.check("the licence beside it", os.path.isfile(licence) and
-                 read(licence) == read(os.path.join(ROOT, "LICENSE")).replace(
-                     b"\n", b"\r\n"), True)
+    checks.check("the licence and the runtime's notices beside it",
+                 os.path.isfile(licence) and
+                 carries_the_licences(read(licence)), True)
     menu_entries = prefix.start_menu_entries()
     checks.check("one Start-menu entry", len(menu_entries), 1)
     new = sorted(path for path in prefix.files() - files_before

@@ -84,9 +84,21 @@ def read(path):
         return file.read()
 
 
-def licence_text():
-    """LICENSE as the packages carry it (LICENSE.txt): CRLF lines."""
-    return read(os.path.join(ROOT, "LICENSE")).replace(b"\n", b"\r\n")
+# Debian's statement of the mingw-w64 licences: the program links parts
+# of that runtime in, and their notices go with it.
+RUNTIME_NOTICES = "/usr/share/doc/mingw-w64-common/copyright"
+
+
+def carries_the_licences(data):
+    """Whether |data| is a LICENSE.txt as the packages carry it: CRLF lines
+    only, LICENSE word for word first, the runtime's notices word for word
+    after it."""
+    def crlf(path):
+        return read(path).replace(b"\n", b"\r\n")
+    licence = crlf(os.path.join(ROOT, "LICENSE"))
+    return (bool(data) and b"\n" not in data.replace(b"\r\n", b"") and
+            data.startswith(licence) and
+            crlf(RUNTIME_NOTICES) in data[len(licence):])
 
 
 def check_msi(checks, build, msi, version, arch):
@@ -130,10 +142,6 @@ def check_msi(checks, build, msi, version, arch):
                  [["INSTALLFOLDER", str(attributes), "LICENSE.txt"],
                   ["INSTALLFOLDER", str(attributes), "varnholt.exe"]])
     exe = os.path.join(build, "varnholt.exe")
-    checks.check(name + ": its files",
-                 sorted(row[1:4] for row in table(msi, "File")),
-                 [["Licence", "LICENSE.txt", str(len(licence_text()))],
-                  ["Program", "varnholt.exe", str(os.path.getsize(exe))]])
     with tempfile.TemporaryDirectory() as out:
         subprocess.run(["msiextract", "-C", out, msi], check=True,
                        capture_output=True)
@@ -149,8 +157,14 @@ def check_msi(checks, build, msi, version, arch):
         checks.check(name + ": the program as built",
                      bool(program) and read(program) == read(exe), True)
         licence = carried.get(("varnholt", "LICENSE.txt"))
-        checks.check(name + ": the licence, LICENSE with CRLF lines",
-                     bool(licence) and read(licence) == licence_text(), True)
+        checks.check(name + ": the licence and the runtime's notices, CRLF "
+                     "lines", bool(licence) and
+                     carries_the_licences(read(licence)), True)
+        checks.check(name + ": its files",
+                     sorted(row[1:4] for row in table(msi, "File")),
+                     [["Licence", "LICENSE.txt",
+                       str(os.path.getsize(licence) if licence else None)],
+                      ["Program", "varnholt.exe", str(os.path.getsize(exe))]])
     checks.check(name + ": the Start-menu entry", [
         row[1:3] + row[4:5] + row[6:7] + row[8:10] + row[11:12]
         for row in table(msi, "Shortcut")],
@@ -187,10 +201,10 @@ def check_zip(checks, build, archive, version, arch):
         checks.check(name + ": what it holds", sorted(names),
                      [folder + "LICENSE.txt", folder + "README.txt",
                       folder + "varnholt.exe"])
-        checks.check(name + ": the licence, LICENSE with CRLF lines",
-                     folder + "LICENSE.txt" in names and
-                     zip_file.read(folder + "LICENSE.txt") == licence_text(),
-                     True)
+        checks.check(name + ": the licence and the runtime's notices, CRLF "
+                     "lines", folder + "LICENSE.txt" in names and
+                     carries_the_licences(
+                         zip_file.read(folder + "LICENSE.txt")), True)
         if folder + "varnholt.exe" not in names or \
                 folder + "README.txt" not in names:
             return
