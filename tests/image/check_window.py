@@ -125,6 +125,8 @@ class Wine:
             "WINEDLLOVERRIDES": "mscoree,mshtml=;winemenubuilder.exe=d",
         })
         self.display = None
+        # The checks of the runs in it (run_in_wine), for their reports.
+        self.checks = None
         self.xvfb, self.env["DISPLAY"] = start_xvfb()
         try:
             self.display = Display(self.env["DISPLAY"])
@@ -265,6 +267,7 @@ class Run:
                 file.write(script)
             env["VARNHOLT_TEST_RUNTIME_SCRIPT"] = windows_path(script_path)
         self.output = open(os.path.join(self.folder, "output.txt"), "w")
+        self.failed_before = wine.checks.failed if wine.checks else 0
         self.process = subprocess.Popen(
             [WINE, os.path.join(self.program, "varnholt.exe")] + args,
             cwd=cwd or self.folder, env=env, stdout=self.output,
@@ -351,6 +354,19 @@ class Run:
             self.process.kill()
             self.process.wait()
         self.output.close()
+        if self.wine.checks and self.wine.checks.failed > self.failed_before:
+            # For whoever reads a failed run's log: what the program and
+            # the test runtime said, at their ends.
+            for title, path in [("output", self.output.name),
+                                ("runtime log", self.log_path)]:
+                try:
+                    with open(path, encoding="utf-8", errors="replace") as f:
+                        lines = f.read().splitlines()[-40:]
+                except OSError:
+                    lines = ["(none)"]
+                print("----- %s of %s, its end:" % (title, self.folder))
+                for line in lines:
+                    print("      " + line)
 
 
 # ------------------------------------------------------------- The cases
@@ -1777,6 +1793,7 @@ def run_in_wine(build, name, body):
     wine = None
     try:
         wine = Wine(work, build)
+        wine.checks = checks
         body(checks, wine)
     finally:
         if wine:
