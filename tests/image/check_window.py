@@ -40,6 +40,7 @@ from e2e_support.observe import (  # noqa: E402
 from e2e_support.x11_window import Display  # noqa: E402
 
 WINE = os.environ.get("WINE", "/usr/lib/wine/wine64")
+WINESERVER = os.path.join(os.path.dirname(WINE), "wineserver")
 # The owner of an installed program's folder: a user other than the one
 # who runs the checks (nobody).
 OTHER_USER = 65534
@@ -145,8 +146,8 @@ class Wine:
 
     def close(self):
         try:
-            subprocess.run([os.path.join(os.path.dirname(WINE), "wineserver"),
-                            "-k"], env=self.env, stdout=subprocess.DEVNULL,
+            subprocess.run([WINESERVER, "-k"], env=self.env,
+                           stdout=subprocess.DEVNULL,
                            stderr=subprocess.DEVNULL)
         except OSError:
             pass  # No wine, so no server of it either.
@@ -155,9 +156,19 @@ class Wine:
         self.xvfb.kill()
         self.xvfb.wait()
 
-    def run(self, argv, timeout=60, **kwargs):
-        return subprocess.run(argv, env=self.env, timeout=timeout,
-                              capture_output=True, text=True, **kwargs)
+    def run(self, argv, timeout=60):
+        """Runs |argv| in the prefix to its end (killed after |timeout|
+        seconds, which raises); answers its exit code and output. The
+        output goes to files, not pipes: a process that wine starts
+        meanwhile may hold a pipe open long after the command has ended."""
+        with tempfile.TemporaryFile("w+") as out, \
+                tempfile.TemporaryFile("w+") as err:
+            code = subprocess.run(argv, env=self.env, timeout=timeout,
+                                  stdout=out, stderr=err).returncode
+            out.seek(0)
+            err.seek(0)
+            return subprocess.CompletedProcess(argv, code, out.read(),
+                                               err.read())
 
     def use_installed_runtime(self, wanted):
         """Installs the test runtime where the registry names the installed
@@ -275,27 +286,18 @@ class Run:
 
     def probe(self, *args):
         """What window_probe.exe answers, or None when it fails."""
-        # Its output goes to files, not pipes: a process wine starts
-        # meanwhile may hold a pipe open long after the probe has ended.
-        with tempfile.TemporaryFile("w+") as out, \
-                tempfile.TemporaryFile("w+") as err:
-            probe = subprocess.Popen(
+        try:
+            probe = self.wine.run(
                 [WINE, os.path.join(self.build, "window_probe.exe")] +
-                list(args), env=self.wine.env, stdout=out, stderr=err)
-            try:
-                code = probe.wait(150)
-            except subprocess.TimeoutExpired:
-                probe.kill()
-                probe.wait()
-                self.note("window_probe %s: timed out" % " ".join(args))
-                return None
-            out.seek(0)
-            err.seek(0)
-            if code != 0:
-                self.note("window_probe %s: %s" % (" ".join(args),
-                                                  err.read().strip()))
-                return None
-            return out.read().replace("\r", "").strip()
+                list(args), timeout=150)
+        except subprocess.TimeoutExpired:
+            self.note("window_probe %s: timed out" % " ".join(args))
+            return None
+        if probe.returncode != 0:
+            self.note("window_probe %s: %s" % (" ".join(args),
+                                              probe.stderr.strip()))
+            return None
+        return probe.stdout.replace("\r", "").strip()
 
     def note(self, text):
         """Kept beside the program's own output, for a failure's reader."""
