@@ -429,24 +429,9 @@ void PermissionRequests::OnProbed(BrowserId browser, const Request& request) {
 void PermissionRequests::OnCanceled(BrowserId browser,
                                     const QUrl& origin,
                                     QWebEnginePage::Feature feature) {
-  auto it = pages_.find(browser);
-  if (it == pages_.end())
-    return;
-  Page& page = it->second;
-  std::deque<Request> kept;
-  bool shown_gone = false;
-  for (size_t i = 0; i < page.waiting.size(); ++i) {
-    const Request& request = page.waiting[i];
-    if (request.origin == origin && request.feature == feature) {
-      shown_gone |= i == 0;
-      continue;
-    }
-    kept.push_back(request);
-  }
-  page.waiting.swap(kept);
-  if (shown_gone)
-    TakeDownBar(page);
-  ShowNext(browser);
+  DropWaiting(browser, [&](const Request& request) {
+    return request.origin == origin && request.feature == feature;
+  });
 }
 
 void PermissionRequests::Decide(BrowserId browser,
@@ -475,20 +460,34 @@ void PermissionRequests::OnDocumentLoaded(BrowserId browser) {
   if (it == pages_.end())
     return;
   Page& page = it->second;
+  DropWaiting(browser, [&page](const Request& request) {
+    if (request.document >= page.document)
+      return false;
+    // Asked by a document that is gone: nobody waits for the answer, but
+    // an unanswered request would hold up the page's next ones.
+    Reply(page.page, request, false);
+    return true;
+  });
+}
+
+void PermissionRequests::DropWaiting(
+    BrowserId browser,
+    const std::function<bool(const Request&)>& goes) {
+  auto it = pages_.find(browser);
+  if (it == pages_.end())
+    return;
+  Page& page = it->second;
   std::deque<Request> kept;
   bool shown_gone = false;
   for (size_t i = 0; i < page.waiting.size(); ++i) {
-    const Request& request = page.waiting[i];
-    if (request.document >= page.document) {
-      kept.push_back(request);
+    if (!goes(page.waiting[i])) {
+      kept.push_back(page.waiting[i]);
       continue;
     }
-    // Asked by a document that is gone: nobody waits for the answer, but
-    // an unanswered request would hold up the page's next ones.
-    shown_gone |= i == 0 && !page.answering;
-    Reply(page.page, request, false);
+    shown_gone |= i == 0;
   }
   page.waiting.swap(kept);
+  // (While an answer is checked, the question it answers is down already.)
   if (shown_gone)
     TakeDownBar(page);
   ShowNext(browser);
@@ -627,29 +626,18 @@ void PermissionRequests::ApplyAnswer(BrowserId browser,
 
 void PermissionRequests::SettleWaiting(BrowserId browser) {
   auto it = pages_.find(browser);
-  if (it == pages_.end())
+  if (it == pages_.end() || it->second.answering)
     return;
   Page& page = it->second;
-  if (page.answering)
-    return;
-  std::deque<Request> kept;
-  bool shown_settled = false;
-  for (size_t i = 0; i < page.waiting.size(); ++i) {
-    const Request& request = page.waiting[i];
+  DropWaiting(browser, [this, &page](const Request& request) {
     // Only what the user was asked about is answered here: the machine
     // was able to give it when the request came.
-    PermissionDecision decision = answers_.Decide(request.asked, true);
-    if (decision == PermissionDecision::kAsk) {
-      kept.push_back(request);
-      continue;
-    }
-    shown_settled |= i == 0;
+    const PermissionDecision decision = answers_.Decide(request.asked, true);
+    if (decision == PermissionDecision::kAsk)
+      return false;
     Reply(page.page, request, decision == PermissionDecision::kAllow);
-  }
-  page.waiting.swap(kept);
-  if (shown_settled)
-    TakeDownBar(page);
-  ShowNext(browser);
+    return true;
+  });
 }
 
 // static

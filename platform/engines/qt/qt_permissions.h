@@ -152,6 +152,11 @@ class PermissionRequests {
   // The page's document that started loading last has replaced the one
   // before.
   void OnDocumentLoaded(cef_engine::BrowserId browser);
+  // Takes the waiting requests that |goes| answers true for (it answers
+  // them as it needs to) out of the browser's queue, the question shown
+  // with its request, and shows the next.
+  void DropWaiting(cef_engine::BrowserId browser,
+                   const std::function<bool(const Request&)>& goes);
   // Shows the first waiting question of the browser, if it has none shown.
   void ShowNext(cef_engine::BrowserId browser);
   void TakeDownBar(Page& page);
