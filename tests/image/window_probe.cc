@@ -345,47 +345,46 @@ int Message(const wchar_t* window_class) {
   return 1;
 }
 
-int Press(const wchar_t* window_class, const wchar_t* text) {
+// The visible button of |window_class|'s first window that reads |text|,
+// waited for; null when none comes.
+HWND WaitForButton(const wchar_t* window_class, const wchar_t* text) {
   for (int tries = 0; tries < kTries; ++tries) {
     HWND hwnd = FindWindowW(window_class, nullptr);
     for (HWND button = hwnd ? FindWindowExW(hwnd, nullptr, L"Button", nullptr)
                             : nullptr;
          button; button = FindWindowExW(hwnd, button, L"Button", nullptr)) {
-      if (IsWindowVisible(button) && TextOf(button) == text) {
-        PostMessageW(button, BM_CLICK, 0, 0);
-        return 0;
-      }
+      if (IsWindowVisible(button) && TextOf(button) == text)
+        return button;
     }
     Sleep(kPause);
   }
   std::fprintf(stderr, "window_probe: no such button\n");
-  return 1;
+  return nullptr;
+}
+
+int Press(const wchar_t* window_class, const wchar_t* text) {
+  HWND button = WaitForButton(window_class, text);
+  if (!button)
+    return 1;
+  PostMessageW(button, BM_CLICK, 0, 0);
+  return 0;
 }
 
 int Styled(const wchar_t* window_class, const wchar_t* text) {
-  for (int tries = 0; tries < kTries; ++tries) {
-    HWND hwnd = FindWindowW(window_class, nullptr);
-    for (HWND button = hwnd ? FindWindowExW(hwnd, nullptr, L"Button", nullptr)
-                            : nullptr;
-         button; button = FindWindowExW(hwnd, button, L"Button", nullptr)) {
-      if (IsWindowVisible(button) && TextOf(button) == text) {
-        // A button of Common Controls 6 is of the class that comctl32
-        // registers under the name of its version, "6.0...!Button"; the
-        // classic one is of the system's own class, whose atom this
-        // process (without an activation context) finds by its name.
-        WNDCLASSEXW system_class = {};
-        system_class.cbSize = sizeof(system_class);
-        const ATOM classic = static_cast<ATOM>(
-            GetClassInfoExW(nullptr, L"Button", &system_class));
-        const ATOM atom = static_cast<ATOM>(GetClassLongW(button, GCW_ATOM));
-        std::printf("styled=%d\n", classic && atom && atom != classic ? 1 : 0);
-        return 0;
-      }
-    }
-    Sleep(kPause);
-  }
-  std::fprintf(stderr, "window_probe: no such button\n");
-  return 1;
+  HWND button = WaitForButton(window_class, text);
+  if (!button)
+    return 1;
+  // A button of Common Controls 6 is of the class that comctl32 registers
+  // under the name of its version, "6.0...!Button"; the classic one is of
+  // the system's own class, whose atom this process (without an
+  // activation context) finds by its name.
+  WNDCLASSEXW system_class = {};
+  system_class.cbSize = sizeof(system_class);
+  const ATOM classic =
+      static_cast<ATOM>(GetClassInfoExW(nullptr, L"Button", &system_class));
+  const ATOM atom = static_cast<ATOM>(GetClassLongW(button, GCW_ATOM));
+  std::printf("styled=%d\n", classic && atom && atom != classic ? 1 : 0);
+  return 0;
 }
 
 // Marks a dialog this probe (or an earlier one) has answered: a window
