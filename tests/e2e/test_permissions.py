@@ -106,10 +106,13 @@ class PrivateBus:
 class QuestionCase(e2e_support.ShellTestCase):
     """What the tests of permission questions share (no tests itself)."""
 
-    def open_page(self, *switches, env=None, path="permissions.html"):
-        run = self.start("--url=" + self.session.server.url(path), *switches,
-                         devtools=True, env=env)
-        page = run.wait_page(lambda url: "permissions" in url)
+    def open_page(self, *switches, env=None, path="permissions.html",
+                  address=None, named="permissions"):
+        """Starts on |address| (else the server's |path|), whose page's
+        address has |named| in it."""
+        run = self.start("--url=" + (address or self.session.server.url(path)),
+                         *switches, devtools=True, env=env)
+        page = run.wait_page(lambda url: named in url)
         window = run.wait_windows(1)[0]
         # The page fills the window, once it has been laid out in it.
         self.full_height = window["height"]
@@ -403,13 +406,7 @@ class FramesCase(QuestionCase):
         # before it looks at the policy.
         switches = (["--use-fake-device-for-media-stream"]
                     if ENGINE == "chromium" else [])
-        run = self.start("--url=" + top, *switches, devtools=True, env=env)
-        page = run.wait_page(lambda url: "frames" in url)
-        window = run.wait_windows(1)[0]
-        self.full_height = window["height"]
-        wait_for(lambda: not self.bar_shown(run, page), 10,
-                 what="the page to fill its window")
-        return run, page, window
+        return self.open_page(*switches, env=env, address=top, named="frames")
 
     def add_frame(self, run, page, name, address, allow=None):
         count = len(self.results(run, page))
