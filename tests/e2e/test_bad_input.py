@@ -113,14 +113,8 @@ class BadInputTest(e2e_support.ShellTestCase):
                 target = self.shown_page(run, row)
                 self.assertEqual(decode_data_page(target["url"]),
                                  error_page(failed_url, text, code))
-                # Read until the text is there: right after the document
-                # is complete, remote debugging may still answer for the
-                # one it replaced.
-                def text_shown():
-                    shown = run.evaluate(
-                        target, "document.body ? document.body.innerText : ''")
-                    return shown if shown and text in shown else None
-                wait_for(text_shown, what="the error page's text")
+                shown = run.evaluate(target, "document.body.innerText")
+                self.assertIn(text, shown)
                 # Markup in the address stays text.
                 self.assertEqual(run.evaluate(
                     target, "document.querySelectorAll('script, b').length"),
